@@ -1,0 +1,84 @@
+// Decoding a JP2 or JPX file or a bare code stream:
+//
+//     VexaDecOptCreate, VexaDecOptInitToDefaults, VexaImageCreate, VexaImageInitDecoderEx,
+//     any number of decode calls, VexaImageDestroy, VexaDecOptDestroy.
+//
+// The decode calls share these arguments:
+//   - r, the resolution: from 0 to VexaImageGetMaxRes, which is the full size.
+//   - bitDepth, from 1 to 32, and the range minValue to maxValue to which each component's own range is scaled. For the
+//     samples as they were coded, pass the component's depth, 2^depth - 1 and 0. Unrotated output has two exceptions:
+//     8-bit components at 8 bits ignore the range, and shallower components at 16 bits are left-aligned (12 bits give
+//     0 to 65,520).
+// Subsampled components are enlarged to the size of the tile. A stream that is cut short decodes as far as it goes,
+// with status 0. A tile without any data is mid-grey at 8 and 16 bits, and zero at other depths. Sample layouts: see
+// ImageData.h. Failures: see Image.h.
+#pragma once
+
+#include "vexa/Image.h"
+
+extern "C" {
+
+/// Whether the stream begins with a JPEG 2000 signature. It is opened and closed again. `image` takes the error
+/// details; it need not be initialised, and may be NULL.
+VEXA_API bool VexaImageFileIsVexaEx(IVexaImage* image, void* base, VexaStreamProcsEx* procs);
+VEXA_API bool VexaImageFileIsVexa(IVexaImage* image, void* base, VexaStreamProcs* procs);
+
+/// Opens the stream and reads the boxes and the main header. The stream, its table and the options are borrowed until
+/// the image is destroyed; `clientProcs` may be NULL. Returns a status (kVexaNullImage for a NULL image); after a
+/// failure the image can only be destroyed.
+VEXA_API int32_t VexaImageInitDecoderEx(IVexaImage* image, void* base, VexaStreamProcsEx* procs, VexaDecOpt* options,
+                                        VexaClientProcs* clientProcs);
+VEXA_API int32_t VexaImageInitDecoder(IVexaImage* image, void* base, VexaStreamProcs* procs, VexaDecOpt* options,
+                                      VexaClientProcs* clientProcs);
+
+/// Turns the output of every later call clockwise by 0, 90, 180 or 270 degrees; kVexaBadArgument for any other angle.
+VEXA_API int32_t VexaImageSetOrientationForDecode(IVexaImage* image, int32_t degrees);
+/// The angle; 0 after a failure.
+VEXA_API int32_t VexaImageGetOrientationForDecode(IVexaImage* image);
+
+/// Decodes a tile into the output image of each of its tile-components (VexaImageGetTileComponent,
+/// VexaTileComponentGetOutputImage). The samples stay there until the tile is decoded again or the host frees them with
+/// VexaImageDataFreeImageBuffer. On a stream that cannot seek, the tile's tile-parts must come next and together, else
+/// the status is kVexaBadArgument.
+VEXA_API int32_t VexaImageDecodeTilePlanar(IVexaImage* image, uint32_t tile, uint32_t r, uint32_t bitDepth,
+                                           uint32_t maxValue, uint32_t minValue);
+/// The same, and then VexaImageGetInterleavedColorData unless `out` is NULL.
+VEXA_API int32_t VexaImageDecodeTileInterleaved(IVexaImage* image, uint32_t tile, uint32_t r, uint32_t bitDepth,
+                                                uint32_t maxValue, uint32_t minValue, IVexaImageData* out);
+VEXA_API int32_t VexaImageDecodeTileInterleavedIncremental(IVexaImage* image, uint32_t tile, uint32_t r,
+                                                           uint32_t bitDepth, uint32_t maxValue, uint32_t minValue,
+                                                           uint64_t unused, IVexaImageData* out);
+/// Moves the colour channels that a decode at `bitDepth` left in the tile into one interleaved buffer, which `out` then
+/// owns; other components stay where they are. A handle that `out` held is NOT freed: call
+/// VexaImageDataFreeImageBuffer before using the object again. `out` is untouched if the tile holds no samples.
+VEXA_API int32_t VexaImageGetInterleavedColorData(IVexaImage* image, uint32_t bitDepth, uint32_t tile,
+                                                  IVexaImageData* out);
+
+/// Reads the stream once, whatever the order of its tile-parts, and decodes every tile at full size as
+/// VexaImageDecodeTilePlanar does. On a stream that cannot seek it must be the first decode call.
+VEXA_API int32_t VexaImageDecodeImageWithoutSeeking(IVexaImage* image, uint32_t bitDepth, uint32_t maxValue,
+                                                    uint32_t minValue);
+
+/// From now on a tile decoded below its full size keeps its data and its reconstruction, and a call for a higher
+/// resolution reads and decodes only what is new.
+VEXA_API void VexaImageIncrementalDecodingIsRequired(IVexaImage* image);
+VEXA_API bool VexaImageIncrementalDecodingIsEnabled(IVexaImage* image);
+
+/// Plans the decoding of a region in steps of about `budget` bytes, and replaces any earlier plan. The corners are in
+/// full-size, unrotated samples from the image's corner; `corner1` is exclusive. Set the orientation first. Returns the
+/// size of the largest step at resolution r; {0, 0} if none fits (allow 0.5 MiB for each component, at the least), if
+/// the region is empty, or after a failure.
+VEXA_API VexaSize VexaImageEstimateSizeofRegionToDecode(IVexaImage* image, uint32_t r, uint64_t budget,
+                                                        VexaPoint corner0, VexaPoint corner1);
+/// Decodes the next step, which lies within one tile. Call it until VexaImageCompletedDecoding.
+///
+/// `out` receives the interleaved colour channels, and a handle that it held is NOT freed; with NULL, the samples stay
+/// in the tile-components of the step's tile. `rect` receives the step on the reference grid at resolution r (which may
+/// be empty at a low one), turned by the orientation: VexaImageGeometryTransformRectUsingOrientations turns it back.
+/// On a stream that cannot seek, the region must start in the tile that comes next and follow the stream's order.
+VEXA_API int32_t VexaImageDecodeImageRegion(IVexaImage* image, uint32_t r, uint32_t bitDepth, uint32_t maxValue,
+                                            uint32_t minValue, IVexaImageData* out, VexaRect* rect);
+VEXA_API bool VexaImageCompletedDecoding(IVexaImage* image);
+/// From now on region steps give no samples for components of type kVexaUnspecifiedChannel.
+VEXA_API void VexaImageSkipDecodingOfAlphaChannels(IVexaImage* image);
+}

@@ -1,0 +1,86 @@
+// Encoding a JP2 file. After VexaEncOptCreate, VexaEncOptInitToDefaults, VexaImageCreate and VexaImageInitEncoderEx:
+//
+//   - whole: VexaImageCompressImage (or VexaImageCompressTile for every tile), any queries and previews, then
+//     VexaImageEncodeImage;
+//   - streamed: VexaImageWriteJPXHeaders, then VexaImageCompressAndWriteTile for every tile. Only one tile is in memory
+//     and nothing is cut from it, so the one rate control is the `quality` of kVexaRateNoAllocation.
+//
+// Then VexaImageDestroy and VexaEncOptDestroy. Options that cannot be honoured give kVexaBadArgument before anything is
+// written: among them subsampled components, depths above 26 bits, RPCL and PCRL, more than 255 tile-parts in a tile
+// and more than 65,535 tiles. Outside kVexaRateNoAllocation the 9/7 wavelet quantises with a step of 1, which caps its
+// quality near 50 dB at 8 bits. Failures: see Image.h.
+#pragma once
+
+#include "vexa/Image.h"
+
+extern "C" {
+
+/// Opens the output stream; nothing is written yet. All arguments but `clientProcs` itself are borrowed until the image
+/// is destroyed. Returns a status; after a failure the image can only be destroyed.
+///
+/// `tempBase` is a seekable stream of the same table, opened once for writing and once for reading; what is written
+/// through one handle must be readable through the other. Without it (NULL), compressing fails with kVexaOutOfMemory
+/// once the rate-distortion data pass 10 MiB, and ALWAYS if component 0 has 16 bits, except with kVexaRateNoAllocation.
+VEXA_API int32_t VexaImageInitEncoderEx(IVexaImage* image, VexaEncOpt* options, void* base, void* tempBase,
+                                        VexaStreamProcsEx* procs, VexaClientProcs* clientProcs);
+VEXA_API int32_t VexaImageInitEncoder(IVexaImage* image, VexaEncOpt* options, void* base, void* tempBase,
+                                      VexaStreamProcs* procs, VexaClientProcs* clientProcs);
+
+/// Fetch the samples of every tile, or of one, and code them in memory. Refused once writing has begun.
+VEXA_API int32_t VexaImageCompressImage(IVexaImage* image);
+VEXA_API int32_t VexaImageCompressTile(IVexaImage* image, uint32_t tile);
+/// Forms the quality layers and writes the file, once. `quality` is the percentage for the quality rate modes; in the
+/// others it only spaces the layers. `*bytes` receives the length of the file PLUS 8, and `*psnr` -1; both may be NULL.
+/// A failure leaves a partial file.
+VEXA_API int32_t VexaImageEncodeImage(IVexaImage* image, uint32_t quality, uint32_t* bytes, float* psnr);
+
+/// Writes the boxes and the main header; `*length` (may be NULL) receives their length.
+VEXA_API int32_t VexaImageWriteJPXHeaders(IVexaImage* image, uint32_t* length);
+/// Codes and writes a tile; `*bytes` (may be NULL) receives its length. Each tile is written once, and the tile with
+/// the last index comes last, as it ends the file.
+VEXA_API int32_t VexaImageCompressAndWriteTile(IVexaImage* image, uint32_t tile, uint32_t* bytes);
+
+/// Two names for one call: after compressing, forms the layers as VexaImageEncodeImage would and writes nothing.
+/// `*bytes` receives an estimate of the file's length and `*psnr` -1. It may be repeated with another quality or
+/// target.
+VEXA_API int32_t VexaImageOptimizeImage(IVexaImage* image, uint32_t quality, uint32_t* bytes, float* psnr);
+VEXA_API int32_t VexaImageGetDecodedImage(IVexaImage* image, uint32_t quality, uint32_t* bytes, float* psnr);
+
+/// Estimates of the longest and the shortest file that the compressed image can give. They include the extra channels
+/// once layers are formed.
+VEXA_API int32_t VexaImageGetMaxCodeStreamLength(IVexaImage* image);
+VEXA_API int32_t VexaImageGetMinCodeStreamLength(IVexaImage* image);
+/// The bytes that all the extra channels, or the transparency, add to the file; -1 until layers are formed.
+VEXA_API int32_t VexaImageGetAlphaChannelCodeStreamSize(IVexaImage* image);
+VEXA_API int32_t VexaImageGetTransparencyCodeStreamSize(IVexaImage* image);
+/// A length of `bytes` in one progression order, restated for another; -1 for an order that is not written.
+VEXA_API int32_t VexaImageUpdateCodestreamSize(IVexaImage* image, uint32_t oldOrder, uint32_t bytes, uint32_t newOrder);
+/// After VexaImageOptimizeImage, the `*count` percentages below the target that are more than 100 bytes apart. The
+/// image owns the array.
+VEXA_API uint32_t* VexaImageFindQualityNumbersEmbedded(IVexaImage* image, uint32_t* count);
+/// Always 0.
+VEXA_API int32_t VexaImageGetNumQualitySteps(IVexaImage* image);
+/// The steps of progress that compressing and encoding report.
+VEXA_API int32_t VexaImageNumProgresionStepsInCompressImage(IVexaImage* image);
+VEXA_API int32_t VexaImageNumProgressionStepsInEncodeImage(IVexaImage* image);
+
+/// Leaves in the output images of a tile's colour components about what decoding the file will give. Layers must have
+/// been formed, except with kVexaRateNoAllocation. Samples have the component's depth; their maximum is 255 at 8 bits,
+/// but HALF THE RANGE at any other depth (32,768 at 16 bits).
+VEXA_API int32_t VexaImageGetPreviewData(IVexaImage* image, uint32_t tile);
+/// The same for a rectangle of the tile (on the reference grid, at full size), at resolution `levels`. With
+/// `firstComponentOnly`, component 0 alone, as it is coded: the luminance, with useMCT.
+VEXA_API int32_t VexaImageGetPreviewDataOfRegion(IVexaImage* image, uint32_t tile, uint32_t x0, uint32_t x1,
+                                                 uint32_t y0, uint32_t y1, uint32_t levels,
+                                                 uint32_t firstComponentOnly);
+/// Whether previews also cover the other extra channels, and the transparency. At full size these are the host's own
+/// samples.
+VEXA_API void VexaImageSetAlphaChannelsForPreview(IVexaImage* image, int32_t alpha, int32_t transparency);
+
+/// A rectangle of the host's samples of one tile and component, reduced or enlarged by the first power of two that
+/// reaches `scale`. The host destroys the result with VexaImageDataDestroy, before or after the image. 16-bit samples
+/// are clamped to 32,768; depths other than 8 and 16 give zeros. NULL for a scale that is not positive and finite, a
+/// result too large, or a rectangle outside the tile.
+VEXA_API IVexaImageData* VexaImageZoom(IVexaImage* image, uint32_t tile, uint32_t component, uint32_t x0, uint32_t x1,
+                                       uint32_t y0, uint32_t y1, uint32_t* outWidth, uint32_t* outHeight, float scale);
+}

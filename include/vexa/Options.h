@@ -1,0 +1,149 @@
+// The option objects. An image borrows its options from its initialisation until it is destroyed, and writes into
+// them; so one option object serves one image at a time.
+#pragma once
+
+#include "vexa/Boxes.h"
+#include "vexa/Geometry.h"
+
+struct VEXA_API VexaClientData {
+    void* data;
+    int32_t value;
+};
+
+/// How the encoder chooses the size of the file. Any other value acts as kVexaRateQuality.
+enum VexaRateMode : uint32_t {
+    kVexaRateQuality = 0,       ///< A percentage of the coded bytes: the argument of VexaImageEncodeImage.
+    kVexaRateQualityAlt = 2,    ///< The same.
+    kVexaRateFileSize = 3,      ///< `targetFileSize`. Metadata boxes and the comment come on top.
+    kVexaRatePsnr = 4,          ///< `psnrTarget`, against a peak of 255 at every depth; of luminance with useMCT.
+    kVexaRateNoAllocation = 5,  ///< Nothing is cut: `quality` sets the 9/7 step sizes. Needs no temporary stream.
+    kVexaRateCodeBytes = 6,     ///< `targetBytes`.
+    kVexaRateBitsPerPixel = 9,  ///< `bitsPerPixel`.
+    kVexaRateColourBitsPerPixel = 10,  ///< `colourBitsPerPixel`.
+    kVexaRateWeightedQuality = 11,     ///< As kVexaRateQuality; a low `quality` also coarsens the finest 9/7 bands.
+};
+
+/// All five are decoded; RPCL and PCRL are not written.
+enum VexaProgressionOrder : uint32_t { kVexaLRCP = 0, kVexaRLCP = 1, kVexaRPCL = 2, kVexaPCRL = 3, kVexaCPRL = 4 };
+
+enum VexaAlphaMode : uint32_t {
+    /// The region is scaled above the background (an RGN segment). From 13 bits of depth on, the shift is clamped to
+    /// fit 31 bit-planes: the background then loses its low bits, `lossless` or not, and other decoders show it darker.
+    kVexaAlphaShift = 1,
+    /// The code-blocks that touch the region weigh more when the layers are formed.
+    kVexaAlphaWeight = 2,
+};
+
+/// Describes an image to write, or one that was read (VexaDecOpt::params). Defaults are in brackets; the rest is 0.
+///
+/// The first `numColorChannels` components are colour channels. The others are extra channels, always coded without
+/// loss; one of them may be the transparency, and one the "alpha" component, which is not written but marks the region
+/// of interest with its non-zero samples.
+///
+/// Assignment copies the pointers and not what they point to.
+struct VEXA_API VexaEncOpt {
+    uint32_t width, height;  ///< These five repeat the geometry, which is what the encoder reads.
+    uint32_t tileWidth, tileHeight;
+    uint32_t numComponents;
+    uint32_t unused0;
+    IVexaImageGeometry* geometry;  ///< Owned. Fill it anew for offsets, or for components of different depths.
+    uint64_t internal;
+
+    uint32_t hasAlpha;
+    int32_t alphaComponent;       ///< [-1]
+    uint32_t alphaMode;           ///< A VexaAlphaMode [1]; the encoder makes it 2 with kVexaRateNoAllocation.
+    uint32_t alphaWeight;         ///< [100]; 1 is no preference, 100 weighs 256 times.
+    uint32_t writeExtraChannels;  ///< [1]
+    uint32_t numColorChannels;    ///< [all components]
+    uint32_t hasTransparency;
+    uint32_t writeTransparency;  ///< [1]
+    uint32_t transparencyComponent;
+    uint32_t transparencyType;  ///< kVexaOpacityChannel [1] or kVexaPremultipliedChannel.
+    uint32_t useMCT;            ///< Transform the first three colour channels, which must be of one depth.
+    uint32_t unused1;
+
+    // All of these are borrowed.
+    VexaClientData* comment;        ///< A COM segment: `value` bytes at `data`, 65,531 at most.
+    VexaColorSpecList* colorSpecs;  ///< Without it, sRGB for three colour channels or more, else greyscale.
+    uint32_t hasXML, numXML;
+    VexaXMLBox* xmlBoxes;
+    uint32_t hasUUID, numUUID;
+    VexaUUIDBox* uuidBoxes;
+    uint32_t hasResolution;
+    float resolutionX, resolutionY;  ///< Pixels per inch.
+    uint32_t hasChannelDefs;
+    VexaChannelDefs* channelDefs;  ///< Read by the queries only: the box that is written follows the fields above.
+    uint32_t hasPalette;
+    VexaPalette* palette;
+
+    uint32_t numLevels;       ///< [5], 32 at most.
+    uint32_t isIrreversible;  ///< The 9/7 wavelet [1] or the 5/3 (0).
+    uint32_t rateMode;        ///< A VexaRateMode.
+    uint32_t lossless;        ///< Keep every coded byte. That is exact only with the 5/3 wavelet.
+    uint32_t quality;         ///< 1 to 100. The encoder stores the percentage that a file size stands for.
+    uint32_t targetFileSize;
+    uint32_t targetBytes;  ///< Of the colour channels' code.
+    uint32_t unused2[2];
+    uint32_t bitsPerPixel;        ///< Of the whole file.
+    uint32_t colourBitsPerPixel;  ///< Of the colour channels' code.
+    int32_t targetCodeBytes;      ///< [-1]. The encoder stores its byte target; set -1 again before the next encode.
+    uint32_t progressPerStage;    ///< Each stage makes a progress report of its own.
+    uint32_t numLayers;           ///< [1]. Forming the layers overwrites it with the count chosen, usually 6.
+    uint32_t* layerValues;        ///< Owned (from the memory table's malloc), `numLayers` entries; never read.
+    uint32_t progressionOrder;    ///< A VexaProgressionOrder [RLCP].
+    uint32_t xcb, ycb;            ///< Code-block exponents [5, 5]: 2 or more, 12 at most together, ycb 5 at most.
+
+    /// Code-block styles. `bypass` and `verticallyCausal` are neither applied nor announced, and every termination is
+    /// predictable.
+    uint32_t bypass, resetContexts, termAll, verticallyCausal, predictableTerm, segmentationSymbols;
+    uint32_t useSOP, useEPH;
+    uint32_t PPx, PPy;  ///< [15, 15]. No precinct partition is coded, whatever they hold.
+    float gainScale;    ///< Divides the band gains from which step sizes are chosen; 0 stands for 1.
+    float psnrTarget;   ///< [40] dB.
+    uint32_t unused3;
+    uint32_t* extraValues;  ///< Owned as `layerValues` is, `extraCount` entries; never read.
+    uint32_t extraCount;
+    uint32_t hasGML;
+    VexaGMLData* gmlData;  ///< Borrowed.
+    uint8_t reserved[228];
+};
+
+struct VEXA_API VexaDecOpt {
+    /// Take the three colour channels for YCbCr although the code stream signals no transform. It acts on 8-bit
+    /// channels that are not subsampled and are decoded to plain, unrotated 8-bit output, and on the subsampled
+    /// channels of a JP2 file decoded to 8 or 16 bits.
+    uint32_t applyColorTransform;
+    uint32_t unused0[3];
+    float unused1;
+    /// Owned. Initialising a decoder fills it with the file's geometry, boxes, levels, layers, order, wavelet and
+    /// useMCT; `hasAlpha` tells of a region of interest and `targetFileSize` is the length of the code-stream box.
+    VexaEncOpt* params;
+    uint8_t reserved[64];
+};
+
+extern "C" {
+
+/// Zeroed options that the host initialises and destroys; NULL when out of memory.
+VEXA_API VexaEncOpt* VexaEncOptCreate();
+/// Sets the defaults, for an image of components of one depth. Fields without a default keep their values. 0 or
+/// kVexaOutOfMemory.
+VEXA_API int32_t VexaEncOptInitToDefaults(VexaEncOpt* options, uint32_t width, uint32_t height, uint32_t tileWidth,
+                                          uint32_t tileHeight, int32_t numComponents, uint32_t bitDepth);
+/// The same with a copy of `geometry`; kVexaBadArgument if that is NULL.
+VEXA_API int32_t VexaEncOptInitToDefaultsUsingImageGeometry(VexaEncOpt* options, IVexaImageGeometry* geometry);
+/// Sets the defaults, then copies what decides how samples are coded: the geometry, the colour and alpha components,
+/// the transforms, layers, order, code-blocks, rate mode and the two owned arrays. Targets, markers, transparency and
+/// boxes are not copied. 0, kVexaBadArgument for a NULL source, or kVexaOutOfMemory.
+VEXA_API int32_t VexaEncOptClone(VexaEncOpt* destination, VexaEncOpt* source);
+/// The options' own geometry.
+VEXA_API IVexaImageGeometry* VexaEncOptGetGeomParams(VexaEncOpt* options);
+/// Frees the options and what they own. Returns 0, also for NULL.
+VEXA_API int32_t VexaEncOptDestroy(VexaEncOpt* options);
+
+/// Zeroed options that the host initialises and destroys; NULL when out of memory.
+VEXA_API VexaDecOpt* VexaDecOptCreate();
+/// Gives the options an empty `params`, which a decoder requires. 0 or kVexaOutOfMemory.
+VEXA_API int32_t VexaDecOptInitToDefaults(VexaDecOpt* options);
+/// Frees the options, `params` and every record of the file. Returns 0, also for NULL.
+VEXA_API int32_t VexaDecOptDestroy(VexaDecOpt* options);
+}
