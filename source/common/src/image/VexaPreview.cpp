@@ -1,0 +1,163 @@
+// Previews. The coded bytes are not decoded: the coefficients are worked out again from the host's samples, and cut to
+// what the layers carry of them.
+
+#include "image/VexaImageEncoder.h"
+#include "transform/VexaCompTransform.h"
+#include "transform/VexaWavelet.h"
+
+namespace {
+
+constexpr float VexaPreviewChromaWeights[] = {3.9172f, 2.13847f, 2.13847f};
+
+VexaOutputFormat PreviewFormat(int32_t depth) {
+    return {static_cast<uint32_t>(depth), depth == 8 ? 255u : 1u << (depth - 1)};
+}
+
+/// What a decoder makes of a coefficient whose `dropped` low bits it does not get.
+template <class T>
+T Truncated(T coefficient, int dropped, const VexaQuantisedPlane& scaling) {
+    const int32_t magnitude = std::abs(RoundToInt(coefficient));
+    int32_t known = magnitude >> dropped << dropped;
+    if (magnitude >> scaling.roiShift != 0) {
+        known >>= scaling.roiShift;
+        dropped = std::max(dropped - scaling.roiShift, 0);
+    } else if (scaling.backgroundShift != 0) {
+        known <<= scaling.backgroundShift;
+        dropped = 0;
+    }
+    T value = static_cast<T>(known);
+    if constexpr (std::is_same_v<T, float>) value += known != 0 ? (Pow2f(dropped) - 1) / 2 : 0;
+    return coefficient < 0 ? -value : value;
+}
+
+template <class T>
+void TruncateToLayers(Plane<T> plane, const VexaEncContext& context, const VexaQuantisedPlane& scaling, int r) {
+    const VexaBlockLayout& layout = context.layout;
+    const std::span<const VexaCodeBlockResult> results = context.LockResults();
+    size_t block = 0;
+    for (int b = 0; b < NumBands(r); ++b) {
+        const VexaBandDesc band = GetBandDesc(layout.rect, layout.levels, b);
+        const VexaBlockGrid grid = layout.GridOf(b);
+        ForEachPoint(grid.Cells(), [&](int32_t column, int32_t row) {
+            const int carried = context.PassesBefore(block, results[block], context.numFormedLayers);
+            const int dropped =
+                std::max(PlanesCompletedBy(context.CountPasses(results[block++])) - PlanesCompletedBy(carried), 0);
+            ForEachPoint(grid.GetCell(column, row), [&](int32_t x, int32_t y) {
+                T& value = band.At(plane, x, y);
+                value = Truncated(value, dropped, scaling);
+            });
+        });
+    }
+}
+
+/// Resolution `r` of a transformed plane.
+IVexaImageData Synthesise(const IVexaImageData& coefficients, const VexaTileEncParams& params,
+                          const VexaQuantStyle& style, int r) {
+    const VexaRect rect = MapRectToLowerRes(params.layout.rect, params.layout.levels - r);
+    IVexaImageData result = coefficients.CopyCorner(rect);
+    const VexaBandValues steps = ComputeStepsFromExpMant(style, params.depth, r);
+    result.VisitPlane([&](auto plane) { InvDWT(plane, rect, r, steps, kFromCoefficients); });
+    return result;
+}
+
+IVexaImageData PreviewCoded(const IVexaImageData& samples, const VexaTileEncParams& params,
+                            const VexaEncContext& context, int r) {
+    const VexaQuantisedPlane quantised = TransformTileComponent(params, samples);
+    samples.VisitPlane([&](auto plane) { TruncateToLayers(plane, context, quantised, r); });
+    return Synthesise(samples, params, quantised.style, r);
+}
+
+/// Without rate allocation nothing is cut, and the loss is that of the quantiser.
+IVexaImageData PreviewQuantised(const IVexaImageData& samples, const VexaTileEncParams& params, int r) {
+    const VexaBlockLayout& layout = params.layout;
+    const VexaBandValues coarse = ComputeStepsFromQuality(params.StepModel(params.gainScale), params.quality);
+    const VexaQuantStyle style =
+        ComputeExpMantFromSteps(params.regionMask ? UnitSteps() : coarse, params.depth, layout.levels, true);
+    samples.VisitPlane([&]<class T>(Plane<T> plane) {
+        FwdDWT(plane, layout.rect, layout.levels, ComputeStepsFromExpMant(style, params.depth, layout.levels));
+        if constexpr (std::is_same_v<T, float>) {
+            if (params.regionMask) {
+                const VexaROIMaskPlane region({params.regionMask, Width(layout.rect)}, layout.rect, layout.levels,
+                                              true);
+                for (int b = 0; b < NumBands(r); ++b) {
+                    const VexaBandDesc band = GetBandDesc(layout.rect, layout.levels, b);
+                    ForEachCoefficient(plane, region, band, band.rect, [&](float& value, bool inside) {
+                        if (!inside) value = Coarsen(value, coarse[b]);
+                    });
+                }
+            }
+            for (float& value : std::span(plane.data, samples.NumSamples()))
+                value = static_cast<float>(RoundToInt(value));
+        }
+    });
+    return Synthesise(samples, params, style, r);
+}
+
+/// Cuts the samples of a tile, at any resolution, down to the same share of them as `region` is of the tile.
+void CropToRegion(IVexaImageData& samples, const VexaRect& tile, const VexaRect& region, int32_t depth) {
+    if (region == tile) return;
+    const auto column = [&](int32_t x) {
+        return static_cast<int32_t>(int64_t{x - tile.x0} * samples.width / Width(tile));
+    };
+    const auto row = [&](int32_t y) {
+        return static_cast<int32_t>(int64_t{y - tile.y0} * samples.height / Height(tile));
+    };
+    samples.Crop({column(region.x0), row(region.y0), column(region.x1), row(region.y1)}, depth);
+}
+
+}  // namespace
+
+void VexaImageEncoder::PreviewExtraChannel(int32_t tile, int32_t c, const VexaRect& region, int r) {
+    const VexaRect rect = tiles.geometry->GetTileRect(tile);
+    const int32_t depth = tiles.geometry->GetDepth(c);
+    IVexaImageData samples = imageDataSource.GetComponentBuffer(c, tile);
+    if (const int levels = tiles.maxRes - r; levels != 0) {
+        samples = ImportSamples(samples, depth, kVexaIntegerSamples);
+        FwdDWT53({Locked<int32_t>(samples.GetImageBuffer()).get(), Width(rect)}, rect, levels);
+        samples = samples.CopyCorner(MapRectToLowerRes(rect, levels));
+        samples.ConvertToOutput(depth, PreviewFormat(depth));
+    }
+    CropToRegion(samples, rect, region, depth);
+    tiles.Of(tile)[c].SetOutput(std::move(samples));
+}
+
+void VexaImageEncoder::GetPreviewDataOfRegion(uint32_t index, std::optional<VexaRect> part, int32_t levels,
+                                              bool firstComponentOnly, const VexaPreviewSettings& settings) {
+    CheckCodingOptions();
+    const int32_t tile = tiles.CheckTile(index);
+    const VexaRect rect = tiles.geometry->GetTileRect(tile), region = part.value_or(rect);
+    const bool isCoded = options.rateMode != kVexaRateNoAllocation;
+    Require(levels >= 0 && !IsEmpty(region) && Clip(region, rect) == region && (layersFormed || !isCoded),
+            kVexaBadArgument);
+    const int r = std::min(levels, tiles.maxRes);
+
+    const auto numColours = static_cast<int32_t>(options.numColorChannels);
+    for (int32_t c = numColours; c < tiles.numComponents; ++c) {
+        const bool isWanted = static_cast<uint32_t>(c) == options.transparencyComponent ? settings.transparencyChannel
+                                                                                        : settings.alphaChannels;
+        if (isWanted && c != tiles.absentComponent) PreviewExtraChannel(tile, c, region, r);
+    }
+
+    const int32_t count = firstComponentOnly ? 1 : numColours;
+    const OwnedArray<IVexaImageData> planes = FwdCompTransformTile(tile, count);
+    const bool regionShows = isCoded ? options.alphaMode == kVexaAlphaShift : options.isIrreversible != 0;
+    const OwnedArray<uint8_t> regionMask = regionShows ? FetchRegionMask(tile) : OwnedArray<uint8_t>();
+    for (int32_t c = 0; c < count; ++c) {
+        VexaTileEncParams params = ParamsOf(tile, c, regionMask);
+        if (isCoded) {
+            planes[c] = PreviewCoded(planes[c], params, *tiles.Of(tile)[c].encContext, r);
+        } else {
+            params.chromaWeight = count != 1 && c < 3 ? 1 / VexaPreviewChromaWeights[c] : 1.0f;
+            planes[c] = PreviewQuantised(planes[c], params, r);
+        }
+    }
+    if (!firstComponentOnly && UsesComponentTransform(options)) InvCompTransform({&planes[0], &planes[1], &planes[2]});
+
+    for (int32_t c = 0; c < count; ++c) {
+        const int32_t depth = tiles.geometry->GetDepth(c);
+        planes[c].ConvertToOutput(depth, PreviewFormat(depth));
+        CropToRegion(planes[c], rect, region, depth);
+        tiles.Of(tile)[c].SetOutput(std::move(planes[c]));
+        tiles.Of(tile)[c].dataValid |= isCoded && !options.isIrreversible;
+    }
+}

@@ -1,0 +1,143 @@
+// From decoded planes to the host's samples.
+
+#include "samples/VexaByteSample.h"
+#include "samples/VexaImageData.h"
+#include "samples/VexaSamplePacking.h"
+
+namespace {
+
+/// Undoes the level shift, clamps to the component's precision, and scales to the host's range.
+class RangeMap {
+public:
+    RangeMap(int32_t precision, const VexaOutputFormat& format) : half(uint32_t{1} << (precision - 1)) {
+        const uint32_t full = half + (half - 1);
+        uint32_t maxValue = format.maxValue;
+        if (format.bitDepth == 16 && format.rotation == 0 && precision < 16) {
+            maxValue = std::min(maxValue, full);
+            leftShift = 16 - precision;
+        }
+        rescale = format.minValue != 0 || maxValue != full;
+        factor = 1.0f / static_cast<float>(full) * static_cast<float>(int64_t{maxValue} - format.minValue);
+        offset = static_cast<float>(format.minValue);
+        largest = std::max(maxValue, format.minValue);
+    }
+
+    /// Maps the samples that lie `step` apart from `source` on.
+    template <class T>
+    void Apply(const T* source, ptrdiff_t step, std::span<uint32_t> line) const {
+        const uint32_t shift = half;
+        const auto lowest = static_cast<int32_t>(0 - shift);
+        const auto highest = static_cast<int32_t>(shift - 1);
+        for (ptrdiff_t x = 0; x < std::ssize(line); ++x) {
+            line[x] = static_cast<uint32_t>(Limit(RoundToInt(source[x * step]), lowest, highest)) + shift;
+        }
+        if (rescale) {
+            for (uint32_t& sample : line) {
+                const float scaled = static_cast<float>(sample) * factor + offset;
+                sample = static_cast<uint32_t>(Limit<double>(double{scaled} + 0.5, 0, largest));
+            }
+        }
+        if (const int bits = leftShift; bits != 0) {
+            for (uint32_t& sample : line) sample <<= bits;
+        }
+    }
+
+private:
+    uint32_t half;
+    uint32_t largest;
+    bool rescale;
+    float factor, offset;
+    int leftShift = 0;
+};
+
+/// Where the rows of a rotated plane start in the upright one, and how they run through it.
+struct Traversal {
+    ptrdiff_t first, rowStep, columnStep;
+};
+
+Traversal TraversalOf(int32_t rotation, ptrdiff_t width, ptrdiff_t height) {
+    switch (rotation) {
+        case 90: return {(height - 1) * width, 1, -width};
+        case 180: return {height * width - 1, -width, -1};
+        case 270: return {width - 1, -1, width};
+        default: return {0, width, 1};
+    }
+}
+
+template <class T>
+void ConvertToU8(const T* source, size_t count, uint8_t* out) {
+    for (size_t i = 0; i < count; ++i) out[i] = ClampToByte(AddByteOffset(source[i]));
+}
+
+/// The two samples between which a position on one axis lies, and the weight of the first.
+struct Taps {
+    int32_t first, second;
+    float weight;
+};
+
+// Positions beyond the last sample repeat it.
+Taps TapsAt(int32_t position, int32_t cellSize, int32_t numSamples) {
+    const int32_t cell = std::min(position / cellSize, numSamples - 1);
+    if (cell == numSamples - 1) return {cell, cell, 1.0f};
+    const int32_t toNext = (cell + 1) * cellSize - position;
+    return {cell, cell + 1,
+            toNext == cellSize ? 1.0f : static_cast<float>(toNext) * (1.0f / static_cast<float>(cellSize))};
+}
+
+template <class T>
+T InterpolateCell(Plane<T> source, const Taps& x, const Taps& y) {
+    const T* upper = source.Row(y.first);
+    const T* lower = source.Row(y.second);
+    if (x.weight == 1.0f && y.weight == 1.0f) return upper[x.first];
+    const float value = x.weight * y.weight * static_cast<float>(upper[x.first]) +
+                        (1 - x.weight) * y.weight * static_cast<float>(upper[x.second]) +
+                        x.weight * (1 - y.weight) * static_cast<float>(lower[x.first]) +
+                        (1 - x.weight) * (1 - y.weight) * static_cast<float>(lower[x.second]);
+    if constexpr (std::is_same_v<T, float>) {
+        return value;
+    } else {
+        return RoundToInt(value);
+    }
+}
+
+}  // namespace
+
+void IVexaImageData::ConvertToOutput(int32_t precision, const VexaOutputFormat& format) {
+    const bool turned = IsQuarterTurn(format.rotation);
+    IVexaImageData result = MakePacked(turned ? height : width, turned ? width : height, format.bitDepth);
+    VisitPlane([&](auto plane) {
+        const Locked<uint8_t> out(result.GetImageBuffer());
+        if (NumSamples() == 0) return;
+        if (precision == 8 && format.bitDepth == 8 && format.rotation == 0) {
+            return ConvertToU8(plane.data, NumSamples(), out.get());
+        }
+        const RangeMap map(precision, format);
+        const Traversal order = TraversalOf(format.rotation, width, height);
+        const size_t rowSize = PackedRowSize(result.width, format.bitDepth);
+        const OwnedArray<uint32_t> line(result.width, kUninitialised);
+        for (ptrdiff_t y = 0; y < result.height; ++y) {
+            map.Apply(plane.data + (order.first + y * order.rowStep), order.columnStep, line);
+            WritePackedRow(line, format.bitDepth, out.get() + y * rowSize);
+        }
+    });
+    *this = std::move(result);
+}
+
+void IVexaImageData::Resample(const VexaRect& target, int32_t cellWidth, int32_t cellHeight) {
+    IVexaImageData result = MakePlane(target, static_cast<VexaBufferType>(bufferType));
+    VisitPlane([&]<class T>(Plane<T> source) {
+        const Locked<T> locked(result.GetImageBuffer());
+        T* out = locked.get();
+        // A tile may be too thin to hold a sample of the component. Zero is mid-grey.
+        if (NumSamples() == 0) return MemSet(out, 0, result.NumSamples() * sizeof(T));
+        const OwnedArray<Taps> columns(result.width, kUninitialised);
+        for (int32_t x = target.x0; x < target.x1; ++x) {
+            columns[x - target.x0] = TapsAt(x, cellWidth, static_cast<int32_t>(width));
+        }
+        for (int32_t y = target.y0; y < target.y1; ++y) {
+            const Taps row = TapsAt(y, cellHeight, static_cast<int32_t>(height));
+            for (const Taps& column : columns) *out++ = InterpolateCell(source, column, row);
+        }
+    });
+    *this = std::move(result);
+}

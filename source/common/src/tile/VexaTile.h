@@ -1,0 +1,71 @@
+#pragma once
+
+#include "tile/VexaImageMap.h"
+#include "tile/VexaPacketReader.h"
+
+/// What a call wants of a tile.
+struct VexaTileRequest {
+    int resolution;
+    /// Only this part of the tile, on the reference grid at that resolution.
+    std::optional<VexaRect> window = std::nullopt;
+    /// Components marked `skipDecoding` are not wanted.
+    bool isRegionStep = false;
+    /// Keep the bytes of every code-block, for later requests.
+    bool keepAll = false;
+    /// The input can find the next tile-part by itself, so reading may stop after the last packet wanted.
+    bool isRandomAccess = false;
+};
+
+/// A tile while its tile-parts are read: the coding parameters in force, the trees, and the place in the progression.
+class VexaTile {
+public:
+    VexaTile(const VexaMainHeader& mainHeader, const VexaRect& tileRect, std::span<IVexaTileComponent> tileComponents);
+
+    /// Reads the tile-part at whose SOT the input stands.
+    void DecodePackets(VexaDecDataMgr& input, const VexaTileRequest& request);
+    /// Goes on where a request for a lower resolution stopped.
+    void ResumePackets(VexaDecDataMgr& input, const VexaTileRequest& request);
+
+    bool IsStarted() const { return lastTilePart >= 0; }
+    int32_t NextTilePart() const { return lastTilePart + 1; }
+    bool IsCutShort() const { return isCutShort; }
+    bool HasAllTileParts() const { return numTileParts != 0 && NextTilePart() >= numTileParts; }
+    bool HasAllPacketsOf(int resolution) const;
+    bool KeepsAll() const { return keepsAll; }
+    bool UsesMCT() const { return codingStyle->useMCT; }
+
+    /// A plane of each component that is wanted: what the request covers of it, before the component transform.
+    OwnedArray<IVexaImageData> Reconstruct(const VexaTileRequest& request, bool keepReconstructions);
+    /// Enlarges such a plane of a subsampled component to what the request covers of the tile.
+    void Resample(IVexaImageData& plane, int32_t c, const VexaTileRequest& request) const;
+
+private:
+    bool ReadTilePartHeader(VexaDecDataMgr& input, VexaMainHeader& header);
+    void ApplyCodingStyles(const VexaMainHeader& header);
+    void ApplyQuantisation(const VexaMainHeader& header);
+    void InitDecode(const VexaTileRequest& request);
+    void WalkPackets(VexaDecDataMgr& input, const VexaTileRequest& request);
+
+    bool IsWanted(int32_t c, const VexaTileRequest& request) const;
+    VexaKeep WhatToKeep(const VexaPacket& packet, const VexaTileRequest& request) const;
+    VexaRect TargetOf(const VexaTileRequest& request) const;
+    VexaRect SourceOf(int32_t c, const VexaTileRequest& request) const;
+
+    const VexaMainHeader& main;
+    const VexaRect rect;
+    const std::span<IVexaTileComponent> components;
+
+    VexaBlkAllocator allocator;
+    const VexaCodingStyle* codingStyle;
+    std::span<VexaCodingParams> params;
+    std::span<VexaTileCompTree> trees;
+    VexaProgression progression;
+    std::array<int64_t, kMaxLevels + 1> packetsLeft{};  // By resolution.
+
+    int32_t lastTilePart = -1;
+    int32_t numTileParts = 0;
+    int64_t resumePosition = 0;
+    bool hasOwnChanges = false;
+    bool keepsAll = false;
+    bool isCutShort = false;
+};

@@ -1,0 +1,135 @@
+#include "transform/VexaCompTransform.h"
+
+#include "samples/VexaByteSample.h"
+#include "samples/VexaSamplePacking.h"
+
+namespace {
+
+template <class T>
+struct Pixel {
+    T first, second, third;
+};
+
+// T.800 G-3.
+Pixel<int32_t> Forward(int32_t r, int32_t g, int32_t b) {
+    return {(r + 2 * g + b) >> 2, b - g, r - g};
+}
+
+// T.800 G-9.
+Pixel<float> Forward(float r, float g, float b) {
+    return {(r * 0.299f + g * 0.587f) + b * 0.114f, (r * -0.16875f - g * 0.33126f) + b * 0.5f,
+            (r * 0.5f - g * 0.41869f) - b * 0.08131f};
+}
+
+// T.800 G-6.
+Pixel<int32_t> Inverse(int32_t y, int32_t u, int32_t v) {
+    const int32_t g = WrapSub(y, WrapAdd(u, v) >> 2);
+    return {WrapAdd(v, g), g, WrapAdd(u, g)};
+}
+
+// T.800 G-12.
+Pixel<float> Inverse(float y, float cb, float cr) {
+    return {cr * 1.402f + y, (y - cb * 0.34413f) - cr * 0.71414f, cb * 1.772f + y};
+}
+
+template <class T>
+struct LockedPlanes {
+    explicit LockedPlanes(const VexaColorPlanes& planes)
+        : first(planes[0]->GetImageBuffer()), second(planes[1]->GetImageBuffer()), third(planes[2]->GetImageBuffer()) {}
+
+    Locked<T> first, second, third;
+};
+
+template <class T, class Map>
+void MapInPlace(const VexaColorPlanes& planes, Map map) {
+    const LockedPlanes<T> locked(planes);
+    T *first = locked.first.get(), *second = locked.second.get(), *third = locked.third.get();
+    for (size_t i = 0, count = planes[0]->NumSamples(); i < count; ++i) {
+        const Pixel<T> pixel = map(first[i], second[i], third[i]);
+        first[i] = pixel.first;
+        second[i] = pixel.second;
+        third[i] = pixel.third;
+    }
+}
+
+template <class Map>
+void MapEitherType(const VexaColorPlanes& planes, Map map) {
+    if (planes[0]->IsFloat()) {
+        MapInPlace<float>(planes, map);
+    } else {
+        MapInPlace<int32_t>(planes, map);
+    }
+}
+
+// Without the promise that the six arrays are distinct, the compiler would not vectorise this.
+template <class T>
+void InverseToBytes(const T* __restrict y, const T* __restrict u, const T* __restrict v, size_t count,
+                    uint8_t* __restrict red, uint8_t* __restrict green, uint8_t* __restrict blue) {
+    for (size_t i = 0; i < count; ++i) {
+        const Pixel<T> pixel = Inverse(AddByteOffset(y[i]), u[i], v[i]);
+        red[i] = ClampToByte(pixel.first);
+        green[i] = ClampToByte(pixel.second);
+        blue[i] = ClampToByte(pixel.third);
+    }
+}
+
+template <class T>
+void InverseToBytes(const VexaColorPlanes& planes, const VexaColorPlanes& bytes) {
+    const LockedPlanes<T> in(planes);
+    const LockedPlanes<uint8_t> out(bytes);
+    InverseToBytes(in.first.get(), in.second.get(), in.third.get(), planes[0]->NumSamples(), out.first.get(),
+                   out.second.get(), out.third.get());
+}
+
+template <class T>
+Pixel<T> YCCToRGB(T y, T cb, T cr) {
+    constexpr int32_t kMax = std::numeric_limits<T>::max(), kOffset = kMax / 2 + 1;
+    const Pixel<float> rgb =
+        Inverse(static_cast<float>(y), static_cast<float>(cb - kOffset), static_cast<float>(cr - kOffset));
+    const auto clamp = [&](float value) { return static_cast<T>(Limit(RoundToInt(value), 0, kMax)); };
+    return {clamp(rgb.first), clamp(rgb.second), clamp(rgb.third)};
+}
+
+}  // namespace
+
+IVexaImageData ImportSamples(const IVexaImageData& samples, int32_t depth, VexaBufferType type) {
+    const VexaRect size{0, 0, static_cast<int32_t>(samples.width), static_cast<int32_t>(samples.height)};
+    IVexaImageData result = IVexaImageData::MakePlane(size, type);
+    result.VisitPlane([&]<class T>(Plane<T> plane) {
+        const Locked<uint8_t> source(samples.GetImageBuffer());
+        const size_t rowSize = PackedRowSize(samples.width, depth);
+        const int32_t offset = 1 << (depth - 1);
+        const OwnedArray<uint32_t> line(samples.width, kUninitialised);
+        for (int32_t y = 0; y < size.y1; ++y) {
+            ReadPackedRow(source.get() + y * rowSize, depth, line);
+            std::ranges::transform(line, plane.Row(y), [=](uint32_t sample) {
+                return static_cast<T>(static_cast<int32_t>(sample) - offset);
+            });
+        }
+    });
+    return result;
+}
+
+void FwdCompTransform(const VexaColorPlanes& planes) {
+    MapEitherType(planes, [](auto r, auto g, auto b) { return Forward(r, g, b); });
+}
+
+void InvCompTransform(const VexaColorPlanes& planes) {
+    MapEitherType(planes, [](auto y, auto u, auto v) { return Inverse(y, u, v); });
+}
+
+void InvCompTransformTo8Bit(const VexaColorPlanes& planes) {
+    IVexaImageData bytes[3];
+    for (IVexaImageData& plane : bytes) plane = IVexaImageData::MakePacked(planes[0]->width, planes[0]->height, 8);
+    if (planes[0]->IsFloat()) {
+        InverseToBytes<float>(planes, {&bytes[0], &bytes[1], &bytes[2]});
+    } else {
+        InverseToBytes<int32_t>(planes, {&bytes[0], &bytes[1], &bytes[2]});
+    }
+    for (size_t k = 0; k < planes.size(); ++k) *planes[k] = std::move(bytes[k]);
+}
+
+void ConvertYCCToRGB(const VexaColorPlanes& planes, uint32_t depth) {
+    if (depth == 8) MapInPlace<uint8_t>(planes, YCCToRGB<uint8_t>);
+    if (depth == 16) MapInPlace<uint16_t>(planes, YCCToRGB<uint16_t>);
+}

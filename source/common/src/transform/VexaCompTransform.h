@@ -1,0 +1,21 @@
+// The component transforms of T.800 Annex G, and the import of the host's samples. Planes of integers take the
+// reversible transform (RCT) and planes of floats the irreversible one (ICT).
+#pragma once
+
+#include <array>
+
+#include "samples/VexaImageData.h"
+
+/// Three planes of one size and type.
+using VexaColorPlanes = std::array<IVexaImageData*, 3>;
+
+/// A plane of the host's samples, centred on zero.
+IVexaImageData ImportSamples(const IVexaImageData& samples, int32_t depth, VexaBufferType type);
+
+void FwdCompTransform(const VexaColorPlanes& planes);
+void InvCompTransform(const VexaColorPlanes& planes);
+/// The inverse transform and the conversion to plain 8-bit samples, in one pass.
+void InvCompTransformTo8Bit(const VexaColorPlanes& planes);
+
+/// On host samples. Depths other than 8 and 16 are left as they are.
+void ConvertYCCToRGB(const VexaColorPlanes& planes, uint32_t depth);

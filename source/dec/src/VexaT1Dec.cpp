@@ -1,0 +1,148 @@
+#include "VexaT1Dec.h"
+
+#include "VexaArithDecoder.h"
+#include "coding/VexaCodingPasses.h"
+
+namespace {
+
+/// What the decisions of one bit-plane do to a coefficient, by its sign.
+template <class T>
+struct PlaneValue {
+    /// A magnitude carries the share `offset` of the 2^plane - 1 that its unknown bits may add.
+    PlaneValue(int32_t plane, float offset) {
+        const float weight = Pow2f(plane);
+        const auto first = static_cast<T>(weight + (weight - 1) * offset);
+        const auto zero = static_cast<T>(-weight * offset);
+        const auto one = static_cast<T>(weight - weight * offset);
+        significant = {first, -first};
+        refinement = {zero, one, -zero, -one};
+    }
+
+    std::array<T, 2> significant;
+    std::array<T, 4> refinement;  // Then by the decision.
+};
+
+/// Makes the coding passes decode.
+template <class T, class BitSource>
+struct PassDecoder {
+    using Group = VexaDecodedGroup<T>;
+
+    VEXA_ALWAYS_INLINE bool Significance(Group&, int, size_t context) { return bits.Decode(context); }
+
+    VEXA_ALWAYS_INLINE uint64_t Sign(Group& group, int position, VexaSignContext sign) {
+        const uint32_t negative = bits.DecodeSign(sign.context, sign.flip);
+        group.coefficients[kIndexAt[position]] = value->significant[negative];
+        return negative;
+    }
+
+    VEXA_ALWAYS_INLINE void Refine(Group& group, int position, size_t context) {
+        const uint64_t bySign = group.negative >> (kFrameShift - 1) >> position & 2;
+        group.coefficients[kIndexAt[position]] += value->refinement[bySign + bits.Decode(context)];
+    }
+
+    VEXA_ALWAYS_INLINE int RunLength(Group&, int) {
+        if (!bits.DecodeLikely(kRunLengthContext)) return kStripeHeight;
+        const uint32_t upper = bits.Decode(kUniformContext);
+        return static_cast<int>(2 * upper + bits.Decode(kUniformContext));
+    }
+
+    BitSource bits;
+    const PlaneValue<T>* value;
+};
+
+template <class Group, class T, class Convert>
+void Deliver(const VexaBlockState<Group>& state, Plane<T> out, Convert convert) {
+    state.ForEachGroup([&](const Group& group, const VexaRect& part) {
+        for (int32_t y = 0; y < Height(part); ++y) {
+            const auto* from = group.coefficients + y * kGroupWidth;
+            T* __restrict to = out.Row(part.y0 + y) + part.x0;
+            if (Width(part) == kGroupWidth) {
+                for (int x = 0; x < kGroupWidth; ++x) to[x] = convert(from[x]);
+            } else {
+                std::transform(from, from + Width(part), to, convert);
+            }
+        }
+    });
+}
+
+template <class T>
+void DeliverZeros(const VexaRect& cell, Plane<T> out) {
+    for (int32_t y = 0; y < Height(cell); ++y) MemSet(out.Row(y), 0, Width(cell) * sizeof(T));
+}
+
+float Descale(float value, const VexaRegionScaling& region) {
+    return value * (std::abs(value) >= region.threshold ? region.regionFactor : region.backgroundFactor);
+}
+
+constexpr VexaRegionScaling kNoScaling{0, 1, 1};
+
+}  // namespace
+
+VexaT1Dec::Segment VexaT1Dec::TakeSegment(VexaCodeBlockLayer*& layer, int32_t mostPasses) {
+    Segment segment{{layer->Bytes(), layer->numBytes}, layer->numPasses};
+    layer = layer->next;
+    if (!layer || segment.numPasses >= mostPasses) return segment;
+
+    joined.Truncate(0);
+    MemCopy(joined.Extend(segment.bytes.size()), segment.bytes.data(), segment.bytes.size());
+    for (; layer && segment.numPasses < mostPasses; layer = layer->next) {
+        MemCopy(joined.Extend(layer->numBytes), layer->Bytes(), layer->numBytes);
+        segment.numPasses += layer->numPasses;
+    }
+    segment.bytes = joined;
+    return segment;
+}
+
+template <class T>
+void VexaT1Dec::DecodePasses(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell, float offset,
+                             VexaBlockState<VexaDecodedGroup<T>>& state) {
+    const VexaCodeBlockStyle& style = band.style;
+    state.Reset(Width(cell), Height(cell), band.orientation, style.verticallyCausal);
+    VexaMQContexts contexts;
+    contexts.Reset();
+    int32_t pass = 0;
+    for (VexaCodeBlockLayer* layer = block.firstLayer; layer;) {
+        const Segment segment = TakeSegment(layer, style.SegmentEnd(pass) - pass);
+        VexaSegReader codeBytes(segment.bytes), rawBytes(segment.bytes);
+        PassDecoder<T, VexaArithDecoder> mq{{codeBytes, contexts}, nullptr};
+        PassDecoder<T, VexaRawDecoder> raw{VexaRawDecoder(rawBytes), nullptr};
+        for (const int32_t end = pass + segment.numPasses; pass < end; ++pass) {
+            const PlaneValue<T> value(block.numBitPlanes - 1 - PlanesCompletedBy(pass), offset);
+            mq.value = raw.value = &value;
+            const VexaPassType type = PassTypeOf(pass);
+            if (!style.IsRaw(pass)) {
+                RunPass(type, state, mq);
+            } else if (type == kSigPropPass) {
+                SigPropPass(state, raw);
+            } else {
+                RefinePass(state, raw);
+            }
+            if (type == kCleanupPass && style.segmentationSymbols) {
+                for (size_t i = 0; i < std::size(kSegmentationSymbol); ++i) mq.bits.Decode(kUniformContext);
+            }
+            if (style.resetContexts) contexts.Reset();
+        }
+    }
+}
+
+void VexaT1Dec::DecodeCodeBlock(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell,
+                                Plane<float> out) {
+    if (!block.firstLayer || block.numBitPlanes == 0) return DeliverZeros(cell, out);
+    DecodePasses(block, band, cell, 0.5f, floats);
+    if (band.region)
+        return Deliver(floats, out, [region = *band.region](float value) { return Descale(value, region); });
+    Deliver(floats, out, [](float value) { return value; });
+}
+
+void VexaT1Dec::DecodeCodeBlock(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell,
+                                Plane<int32_t> out) {
+    if (!block.firstLayer || block.numBitPlanes == 0) return DeliverZeros(cell, out);
+    // A shifted region may have more bit-planes than an integer holds, and surplus passes give fractions.
+    if (band.region || block.numBitPlanes > 31 || block.numPasses > NumPassesOf(block.numBitPlanes)) {
+        DecodePasses(block, band, cell, 0, floats);
+        const VexaRegionScaling region = band.region.value_or(kNoScaling);
+        return Deliver(floats, out, [region](float value) { return RoundToInt(Descale(value, region)); });
+    }
+    DecodePasses(block, band, cell, 0, integers);
+    Deliver(integers, out, [](int32_t value) { return value; });
+}

@@ -1,0 +1,68 @@
+// Tier 1 of the decoder: from the bytes of a code-block to its coefficients.
+#pragma once
+
+#include <optional>
+
+#include "coding/VexaBlockState.h"
+#include "coding/VexaCodeBlockStyle.h"
+
+/// What one packet added to one codeword segment of a code-block. The bytes follow the record.
+struct VexaCodeBlockLayer {
+    VexaCodeBlockLayer* next;
+    uint32_t numBytes;
+    int32_t numPasses;
+
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+};
+
+/// A code-block as the packets have told it so far. It is decoded once, when no more will come.
+struct VexaCodeBlock {
+    VexaCodeBlockLayer* firstLayer;
+    VexaCodeBlockLayer* lastLayer;
+    int32_t numPasses;  // As the headers announce; there are fewer in the layers if the stream is cut short.
+    int16_t numBitPlanes;
+    uint8_t Lblock;  // 0 until the block is first included.
+    bool isWanted;   // By the window being decoded.
+};
+
+/// Undoes the scaling of a region of interest: coefficients from `threshold` up belong to the region.
+struct VexaRegionScaling {
+    float threshold, regionFactor, backgroundFactor;
+};
+
+/// What the code-blocks of a band have in common.
+struct VexaBandCoding {
+    VexaCodeBlockStyle style;
+    VexaOrientation orientation;
+    std::optional<VexaRegionScaling> region;
+};
+
+template <class T>
+struct VexaDecodedGroup : VexaGroupFlags {
+    T coefficients[kGroupSize];
+};
+
+class VexaT1Dec {
+public:
+    /// Writes every coefficient of the block, whose size is that of `cell`. Floats are quantisation indices: a
+    /// magnitude known down to bit-plane p is raised by (2^p - 1) / 2. Integers have no such offset.
+    void DecodeCodeBlock(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell,
+                         Plane<float> out);
+    void DecodeCodeBlock(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell,
+                         Plane<int32_t> out);
+
+private:
+    struct Segment {
+        std::span<const uint8_t> bytes;
+        int32_t numPasses;
+    };
+
+    Segment TakeSegment(VexaCodeBlockLayer*& layer, int32_t mostPasses);
+    template <class T>
+    void DecodePasses(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell, float offset,
+                      VexaBlockState<VexaDecodedGroup<T>>& state);
+
+    VexaBlockState<VexaDecodedGroup<int32_t>> integers;
+    VexaBlockState<VexaDecodedGroup<float>> floats;
+    GrowingArray<uint8_t> joined;
+};

@@ -1,0 +1,52 @@
+#include "VexaRDHull.h"
+
+namespace {
+
+VexaHullPoint MakePoint(double distortion, uint32_t rate) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    const auto D = static_cast<float>(Limit(distortion, -kLargest, kLargest));
+    return {std::bit_cast<std::array<uint16_t, 2>>(D), static_cast<uint16_t>(rate)};
+}
+
+float Slope(const VexaHullPoint& from, const VexaHullPoint& to) {
+    return (to.D() - from.D()) / static_cast<float>(to.R - from.R);
+}
+
+}  // namespace
+
+VexaRDHull BuildRDHull(const VexaCodedBlock& block, bool weighted, VexaSlopeRange& slopes, VexaPageCache& cache) {
+    // Passes of no length cost nothing, so the point before them takes their gain; but not at the block's end.
+    std::array<VexaHullPoint, kMaxPasses + 1> points;
+    points[0] = MakePoint(block.distortion[0], 0);
+    size_t numCandidates = 1;
+    for (int k = 1; k <= block.NumPasses(); ++k) {
+        if (block.passEnds[k] == block.passEnds[k - 1]) continue;
+        points[numCandidates - 1] = MakePoint(block.distortion[k - 1], block.passEnds[k - 1]);
+        points[numCandidates++] = MakePoint(block.distortion[k], block.passEnds[k]);
+    }
+
+    size_t count = 1;
+    for (size_t i = 1; i < numCandidates; ++i) {
+        while (count > 1 && Slope(points[count - 1], points[i]) < Slope(points[count - 2], points[count - 1])) --count;
+        points[count++] = points[i];
+    }
+
+    const std::optional<VexaBufID_I> buffer = cache.AllocBuf(kHullPointEntry, count * sizeof(VexaHullPoint));
+    Require(buffer.has_value(), kVexaOutOfMemory);
+    MemCopy(cache.LockBuf(*buffer, false), points.data(), count * sizeof(VexaHullPoint));
+    for (size_t i = 1; i < count; ++i) {
+        const float slope = std::abs(Slope(points[i - 1], points[i]));
+        slopes.minSlope = std::min(slopes.minSlope, slope);
+        slopes.maxSlope = std::max(slopes.maxSlope, slope);
+    }
+    return {*buffer, static_cast<uint8_t>(count), weighted};
+}
+
+VexaHullPoint VexaRDHull::HullPointAtSlope(VexaPageCache& cache, float slope, float weight) const {
+    if (numPoints == 0) return {};
+    const auto* point = reinterpret_cast<const VexaHullPoint*>(cache.LockBuf(points, true));
+    const VexaHullPoint* last = point + numPoints - 1;
+    const float factor = weighted ? weight : 1.0f;
+    while (point != last && !(std::abs(Slope(point[0], point[1])) * factor <= slope)) ++point;
+    return *point;
+}
