@@ -105,7 +105,13 @@ void Picture::Paste(IVexaImageData* data, VexaPoint at, int32_t firstPlane, int3
     VexaHandle handle = VexaImageDataGetImageBuffer(data);
     const size_t columns = VexaImageDataGetWidth(data);
     if (!handle || columns == 0) return;
-    const auto* row = static_cast<const uint8_t*>(MemoryTable()->lockHandle(handle));
+    auto* row = static_cast<uint8_t*>(MemoryTable()->lockHandle(handle));
+    if (depth == 8 && columns * count * VexaImageDataGetHeight(data) == Size()) {
+        // This is the whole picture, so the handle is taken over rather than copied.
+        VexaImageDataSetImageBuffer(data, nullptr);
+        bytes.reset(row, [handle](uint8_t*) { MemoryTable()->freeHandle(handle); });
+        return;
+    }
     for (uint32_t y = 0; y < VexaImageDataGetHeight(data); ++y, row += PackedRowSize(columns * count)) {
         uint8_t* to = At(at.x, at.y + static_cast<int32_t>(y), firstPlane);
         if (depth == 8 && count == numPlanes) {

@@ -29,5 +29,5 @@ private:
     size_t PackedRowSize(size_t samples) const { return (samples * depth + 7) / 8; }
     uint8_t* At(int32_t x, int32_t y, int32_t plane) const;
 
-    std::unique_ptr<uint8_t[]> bytes;  // As in the file: interleaved and big-endian.
+    std::shared_ptr<uint8_t[]> bytes;  // As in the file: interleaved and big-endian.
 };

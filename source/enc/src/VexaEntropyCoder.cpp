@@ -2,8 +2,8 @@
 
 #include <numeric>
 
+#include "transform/VexaForwardWavelet.h"
 #include "transform/VexaSubbandGain.h"
-#include "transform/VexaWavelet.h"
 
 namespace {
 

@@ -54,15 +54,19 @@ private:
 
     VexaOutputFormat FormatOf(const VexaDecodeArgs& args) const;
     VexaTile& OpenTile(int32_t tile);
-    void DecodeTilePlanar(int32_t tile, VexaTileRequest request, const VexaOutputFormat& format);
+    void ReadAndFinishTile(int32_t tile, VexaTileRequest request, const VexaOutputFormat& format, IVexaImageData* out);
     void ReadTileRandomAccess(int32_t tile, const VexaTileRequest& request);
     void ReadTileInOrder(int32_t tile, const VexaTileRequest& request);
-    void FinishTile(int32_t tile, const VexaTileRequest& request, const VexaOutputFormat& format);
-    std::array<int32_t, 3> ColorComponents() const;
-    std::array<int32_t, 3> InvCompTransformTile(const VexaTile& tile, std::span<IVexaImageData> planes,
-                                                const VexaOutputFormat& format) const;
+    void FinishTile(int32_t tile, const VexaTileRequest& request, const VexaOutputFormat& format, IVexaImageData* out);
+    void ReconstructTile(VexaTile& tile, const VexaTileRequest& request, const VexaOutputFormat& format,
+                         std::span<IVexaImageData> planes, IVexaImageData* pixels) const;
+    VexaTriple ColorComponents() const;
+    std::optional<VexaTriple> TransformedComponents(const VexaTile& tile, const VexaTileRequest& request,
+                                                    const VexaOutputFormat& format) const;
+    bool CanUseFast8BitPath(const VexaTriple& triple, const VexaOutputFormat& format) const;
     bool NeedsYCCToRGB() const;
-    void Interleave(int32_t tile, uint32_t bitDepth, IVexaImageData& out, bool keepObjects);
+    void Interleave(int32_t tile, uint32_t bitDepth, IVexaImageData& out);
+    void DropEmptyOutputs(int32_t tile);
 
     VexaSize PlanRegionWindows(int resolution, uint64_t budget) const;
     std::pair<int32_t, VexaRect> TakeRegionStep();

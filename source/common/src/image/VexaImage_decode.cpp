@@ -4,14 +4,8 @@
 
 namespace {
 
-constexpr std::array<int32_t, 3> kNoComponents{-1, -1, -1};
-
-VexaColorPlanes PlanesOf(std::span<IVexaImageData> planes, const std::array<int32_t, 3>& components) {
-    return {&planes[components[0]], &planes[components[1]], &planes[components[2]]};
-}
-
-bool AllPresent(const VexaColorPlanes& planes) {
-    return std::ranges::all_of(planes, &IVexaImageData::GetImageBuffer);
+VexaColorPlanes PlanesOf(std::span<IVexaImageData> planes, const VexaTriple& triple) {
+    return {&planes[triple[0]], &planes[triple[1]], &planes[triple[2]]};
 }
 
 void RequireOutputDepth(uint32_t bitDepth) {
@@ -27,15 +21,17 @@ VexaOutputFormat VexaImageDecoder::FormatOf(const VexaDecodeArgs& args) const {
 }
 
 void VexaImageDecoder::DecodeTile(uint32_t tile, const VexaDecodeArgs& args, IVexaImageData* out) {
-    const int32_t index = tiles.CheckTile(tile);
-    const VexaOutputFormat format = FormatOf(args);
-    DecodeTilePlanar(index, {.resolution = static_cast<int>(args.resolution), .keepAll = settings.incremental}, format);
-    if (out) Interleave(index, format.bitDepth, *out, false);
+    const VexaTileRequest request{.resolution = static_cast<int>(args.resolution),
+                                  .keepAll = settings.incremental,
+                                  .isIncremental = settings.incremental};
+    ReadAndFinishTile(tiles.CheckTile(tile), request, FormatOf(args), out);
 }
 
 void VexaImageDecoder::GetInterleavedColorData(uint32_t bitDepth, uint32_t tile, IVexaImageData* out) {
     Require(out, kVexaBadArgument);
-    Interleave(tiles.CheckTile(tile), bitDepth, *out, false);
+    const int32_t index = tiles.CheckTile(tile);
+    Interleave(index, bitDepth, *out);
+    DropEmptyOutputs(index);
 }
 
 void VexaImageDecoder::DecodeImageWithoutSeeking(uint32_t bitDepth, uint32_t maxValue, uint32_t minValue) {
@@ -62,7 +58,7 @@ void VexaImageDecoder::DecodeImageWithoutSeeking(uint32_t bitDepth, uint32_t max
 
     for (int32_t tile = 0; tile < tiles.numTiles; ++tile) {
         OpenTile(tile);
-        FinishTile(tile, request, format);
+        FinishTile(tile, request, format, nullptr);
         openTiles[tile].reset();
     }
 }
@@ -73,7 +69,8 @@ VexaTile& VexaImageDecoder::OpenTile(int32_t tile) {
     return *openTiles[tile];
 }
 
-void VexaImageDecoder::DecodeTilePlanar(int32_t tile, VexaTileRequest request, const VexaOutputFormat& format) {
+void VexaImageDecoder::ReadAndFinishTile(int32_t tile, VexaTileRequest request, const VexaOutputFormat& format,
+                                         IVexaImageData* out) {
     if (IsEmpty(tiles.geometry->GetTileRect(tile))) return;
     request.isRandomAccess = input.IsSeekable();
     // What cannot be read again must be kept for the windows that follow.
@@ -87,7 +84,7 @@ void VexaImageDecoder::DecodeTilePlanar(int32_t tile, VexaTileRequest request, c
     } else {
         ReadTileInOrder(tile, request);
     }
-    FinishTile(tile, request, format);
+    FinishTile(tile, request, format, out);
     staysOpen = openTiles[tile]->KeepsAll() && (request.resolution < tiles.maxRes || !request.isRandomAccess);
 }
 
@@ -114,40 +111,76 @@ void VexaImageDecoder::ReadTileInOrder(int32_t tile, const VexaTileRequest& requ
     Require(reader.HasAllPacketsOf(request.resolution) || reader.HasAllTileParts() || IsAtEOC(input), kVexaBadArgument);
 }
 
-void VexaImageDecoder::FinishTile(int32_t tile, const VexaTileRequest& request, const VexaOutputFormat& format) {
+void VexaImageDecoder::FinishTile(int32_t tile, const VexaTileRequest& request, const VexaOutputFormat& format,
+                                  IVexaImageData* out) {
     VexaTile& reader = *openTiles[tile];
     const std::span<IVexaTileComponent> components = tiles.Of(tile);
-    const auto isDelivered = [&](int32_t c) { return !(request.isRegionStep && components[c].skipDecoding); };
     for (IVexaTileComponent& component : components) component.FreeOutputBuffer();
 
-    OwnedArray<IVexaImageData> planes;
+    const OwnedArray<IVexaImageData> planes(components.size());
+    IVexaImageData pixels;
     if (reader.IsStarted()) {
-        planes = reader.Reconstruct(request, settings.incremental && request.resolution < tiles.maxRes);
-        const std::array<int32_t, 3> converted = InvCompTransformTile(reader, planes, format);
-        for (int32_t c = 0; c < tiles.numComponents; ++c) {
-            if (!isDelivered(c) || std::ranges::count(converted, c) != 0) continue;
-            if (tiles.geometry->IsSubsampled(c)) reader.Resample(planes[c], c, request);
-            planes[c].ConvertToOutput(tiles.geometry->GetDepth(c), format);
-        }
+        ReconstructTile(reader, request, format, planes, out ? &pixels : nullptr);
     } else {
         VexaRect size = request.window.value_or(
             MapRectToLowerRes(tiles.geometry->GetTileRect(tile), tiles.maxRes - request.resolution));
         if (IsQuarterTurn(format.rotation)) size = Transpose(size);
-        planes = OwnedArray<IVexaImageData>(components.size());
         for (IVexaImageData& plane : planes) plane = IVexaImageData::MakeBlank(Width(size), Height(size), format);
     }
 
+    const auto isDelivered = [&](int32_t c) {
+        return planes[c].GetImageBuffer() && !(request.isRegionStep && components[c].skipDecoding);
+    };
     if (NeedsYCCToRGB() && std::ranges::all_of(ColorComponents(), isDelivered)) {
         ConvertYCCToRGB(PlanesOf(planes, ColorComponents()), format.bitDepth);
     }
     for (int32_t c = 0; c < tiles.numComponents; ++c) {
         if (isDelivered(c)) components[c].SetOutput(std::move(planes[c]));
     }
+    if (!out) return;
+    if (pixels.GetImageBuffer()) {
+        pixels.MoveTo(*out);
+    } else {
+        Interleave(tile, format.bitDepth, *out);
+    }
+    if (!request.window) DropEmptyOutputs(tile);
+}
+
+// After interleaving, a tile-component of a colour channel has no output image.
+void VexaImageDecoder::DropEmptyOutputs(int32_t tile) {
+    for (IVexaTileComponent& component : tiles.Of(tile)) {
+        if (!component.HasOutput()) component.outputImage.reset();
+    }
+}
+
+// Leaves the host's samples of each component in `planes`; but those of the colour channels in `pixels`, if that is
+// given and they can go there directly.
+void VexaImageDecoder::ReconstructTile(VexaTile& tile, const VexaTileRequest& request, const VexaOutputFormat& format,
+                                       std::span<IVexaImageData> planes, IVexaImageData* pixels) const {
+    VexaT1Dec decoder;
+    const std::optional<VexaTriple> triple = TransformedComponents(tile, request, format);
+    const bool isFast = triple && CanUseFast8BitPath(*triple, format);
+    if (isFast && pixels && *triple == ColorComponents() && Metadata().GetNumColorChannels() == 3 && !NeedsYCCToRGB()) {
+        tile.ReconstructTo8Bit(*triple, request, decoder, {&pixels, 1});
+    } else if (isFast) {
+        tile.ReconstructTo8Bit(*triple, request, decoder, PlanesOf(planes, *triple));
+    } else if (triple) {
+        for (const int32_t c : *triple) planes[c] = tile.Reconstruct(c, request, decoder);
+        InvCompTransform(PlanesOf(planes, *triple));
+    }
+
+    for (int32_t c = 0; c < tiles.numComponents; ++c) {
+        const bool isInTriple = triple && std::ranges::count(*triple, c) != 0;
+        if (!tile.IsWanted(c, request) || (isInTriple && isFast)) continue;
+        if (!isInTriple) planes[c] = tile.Reconstruct(c, request, decoder);
+        if (tiles.geometry->IsSubsampled(c)) tile.Resample(planes[c], c, request);
+        planes[c].ConvertToOutput(tiles.geometry->GetDepth(c), format);
+    }
 }
 
 // Of channels 1 to 3, in an image of three components or more.
-std::array<int32_t, 3> VexaImageDecoder::ColorComponents() const {
-    std::array<int32_t, 3> components{};
+VexaTriple VexaImageDecoder::ColorComponents() const {
+    VexaTriple components{};
     for (int32_t channel = 1; int32_t & c : components) {
         c = Metadata().GetChannelIndex(channel++);
         Require(c >= 0 && c < tiles.numComponents && std::count(components.data(), &c, c) == 0, kVexaMismatch);
@@ -155,32 +188,28 @@ std::array<int32_t, 3> VexaImageDecoder::ColorComponents() const {
     return components;
 }
 
-// Returns the components that it has also converted to the host's samples, which it does for plain 8-bit output.
-std::array<int32_t, 3> VexaImageDecoder::InvCompTransformTile(const VexaTile& tile, std::span<IVexaImageData> planes,
-                                                              const VexaOutputFormat& format) const {
-    if (tiles.numComponents < 3) return kNoComponents;
-    const std::array<int32_t, 3> channels = ColorComponents();
-    // T.800 G.2: a signalled transform is of the first three components, whatever colours they stand for.
-    const std::array<int32_t, 3> components = tile.UsesMCT() ? std::array{0, 1, 2} : channels;
-    const VexaColorPlanes colour = PlanesOf(planes, components);
-    const auto isPlainByte = [&](int32_t c) {
-        return tiles.geometry->GetDepth(c) == 8 && !tiles.geometry->IsSubsampled(c);
-    };
-    const bool toBytes = format.bitDepth == 8 && format.maxValue == 255 && format.minValue == 0 &&
-                         format.rotation == 0 && std::ranges::all_of(components, isPlainByte);
-    const bool applies = tile.UsesMCT()
-                             ? tiles.geometry->AllowsComponentTransform()
-                             : options.applyColorTransform && toBytes && Metadata().GetNumColorChannels() <= 3;
-    if (!applies || !AllPresent(colour)) return kNoComponents;
-
-    Require(colour[0]->IsFloat() == colour[1]->IsFloat() && colour[0]->IsFloat() == colour[2]->IsFloat(),
-            kVexaMismatch);
-    if (!toBytes) {
-        InvCompTransform(colour);
-        return kNoComponents;
+// The components that take the inverse component transform, if any do.
+std::optional<VexaTriple> VexaImageDecoder::TransformedComponents(const VexaTile& tile, const VexaTileRequest& request,
+                                                                  const VexaOutputFormat& format) const {
+    if (tiles.numComponents < 3) return std::nullopt;
+    VexaTriple triple = ColorComponents();
+    if (tile.UsesMCT()) {
+        // T.800 G.2: a signalled transform is of the first three components, whatever colours they stand for.
+        if (!tiles.geometry->AllowsComponentTransform()) return std::nullopt;
+        triple = {0, 1, 2};
+    } else if (!options.applyColorTransform || !CanUseFast8BitPath(triple, format) ||
+               Metadata().GetNumColorChannels() > 3 ||
+               !std::ranges::all_of(triple, [&](int32_t c) { return tile.IsWanted(c, request); })) {
+        return std::nullopt;
     }
-    InvCompTransformTo8Bit(colour);
-    return components;
+    Require(tile.ShareWavelet(triple), kVexaMismatch);
+    return triple;
+}
+
+bool VexaImageDecoder::CanUseFast8BitPath(const VexaTriple& triple, const VexaOutputFormat& format) const {
+    return format.bitDepth == 8 && format.maxValue == 255 && format.minValue == 0 && format.rotation == 0 &&
+           std::ranges::all_of(
+               triple, [&](int32_t c) { return tiles.geometry->GetDepth(c) == 8 && !tiles.geometry->IsSubsampled(c); });
 }
 
 bool VexaImageDecoder::NeedsYCCToRGB() const {
@@ -188,9 +217,8 @@ bool VexaImageDecoder::NeedsYCCToRGB() const {
            !(tiles.geometry->HaveSameSampling(0, 1) && tiles.geometry->HaveSameSampling(0, 2));
 }
 
-void VexaImageDecoder::Interleave(int32_t tile, uint32_t bitDepth, IVexaImageData& out, bool keepObjects) {
+void VexaImageDecoder::Interleave(int32_t tile, uint32_t bitDepth, IVexaImageData& out) {
     RequireOutputDepth(bitDepth);
-    const std::span<IVexaTileComponent> components = tiles.Of(tile);
     const VexaMetadata metadata = Metadata();
     const int32_t numChannels = std::min(metadata.GetNumColorChannels(), tiles.numComponents);
     Require(numChannels > 0, kVexaMismatch);
@@ -207,9 +235,5 @@ void VexaImageDecoder::Interleave(int32_t tile, uint32_t bitDepth, IVexaImageDat
         Require(planes[k]->HoldsDepth(bitDepth), kVexaMismatch);
     }
     InterleaveComponents(planes, bitDepth).MoveTo(out);
-    for (int32_t k = 0; k < numChannels; ++k) {
-        IVexaTileComponent& component = components[metadata.GetChannelIndex(k + 1)];
-        component.FreeOutputBuffer();
-        if (!keepObjects) component.outputImage.reset();
-    }
+    for (IVexaImageData* plane : planes) plane->FreeImageBuffer();
 }

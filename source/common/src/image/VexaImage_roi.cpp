@@ -78,8 +78,7 @@ void VexaImageDecoder::DecodeImageRegion(const VexaDecodeArgs& args, IVexaImageD
     VexaTileRequest request{.resolution = static_cast<int>(args.resolution), .isRegionStep = true};
     const VexaRect reduced = MapRectToLowerRes(step, tiles.maxRes - request.resolution);
     if (step != tiles.geometry->GetTileRect(tile)) request.window = reduced;
-    DecodeTilePlanar(tile, request, format);
-    if (out) Interleave(tile, format.bitDepth, *out, request.window.has_value());
+    ReadAndFinishTile(tile, request, format, out);
     *rect = tiles.geometry->TransformRectUsingOrientations(reduced, 0, settings.orientation);
     if (regionCompleted) ResetRegion();
 }

@@ -3,7 +3,8 @@
 
 #include "image/VexaImageEncoder.h"
 #include "transform/VexaCompTransform.h"
-#include "transform/VexaWavelet.h"
+#include "transform/VexaForwardWavelet.h"
+#include "transform/VexaInverseWavelet.h"
 
 namespace {
 
@@ -54,9 +55,11 @@ void TruncateToLayers(Plane<T> plane, const VexaEncContext& context, const VexaQ
 IVexaImageData Synthesise(const IVexaImageData& coefficients, const VexaTileEncParams& params,
                           const VexaQuantStyle& style, int r) {
     const VexaRect rect = MapRectToLowerRes(params.layout.rect, params.layout.levels - r);
-    IVexaImageData result = coefficients.CopyCorner(rect);
+    IVexaImageData result = IVexaImageData::MakePlane(rect, static_cast<VexaBufferType>(coefficients.bufferType));
     const VexaBandValues steps = ComputeStepsFromExpMant(style, params.depth, r);
-    result.VisitPlane([&](auto plane) { InvDWT(plane, rect, r, steps, kFromCoefficients); });
+    coefficients.VisitPlane([&]<class T>(Plane<T> plane) {
+        InvDWT<T>(plane, rect, r, steps, kFromCoefficients, {Locked<T>(result.GetImageBuffer()).get(), Width(rect)});
+    });
     return result;
 }
 

@@ -2,7 +2,8 @@
 // detail bands enlarges.
 
 #include "image/VexaImageEncoder.h"
-#include "transform/VexaWavelet.h"
+#include "transform/VexaForwardWavelet.h"
+#include "transform/VexaInverseWavelet.h"
 
 namespace {
 
@@ -30,13 +31,17 @@ void ZoomSamples(const IVexaImageData& source, const VexaRect& region, int expon
                  IVexaImageData& result) {
     const VexaRect work = Scaled(region, std::max(exponent, 0));
     const OwnedArray<float> values(Area(work));
-    const Plane<float> plane{values.data(), Width(work)};
+    const OwnedArray<float> enlarged(exponent > 0 ? Area(work) : 0);
+    Plane<float> plane{values.data(), Width(work)};
     const Locked<Sample> in(source.GetImageBuffer()), out(result.GetImageBuffer());
     const Plane<Sample> samples = Plane<Sample>{in.get(), source.width}.At(region.x0, region.y0);
     for (int32_t y = 0; y < Height(region); ++y) std::copy_n(samples.Row(y), Width(region), plane.Row(y));
 
     if (exponent < 0) FwdDWT97(plane, work, -exponent, UnitSteps());
-    if (exponent > 0) InvDWT97(plane, work, exponent, UnitSteps());
+    if (exponent > 0) {
+        InvDWT<float>(plane, work, exponent, UnitSteps(), kFromCoefficients, {enlarged.data(), plane.stride});
+        plane.data = enlarged.data();
+    }
     for (uint32_t y = 0; y < result.height; ++y) {
         std::transform(plane.Row(y), plane.Row(y) + result.width, out.get() + size_t{y} * result.width,
                        [&](float value) { return static_cast<Sample>(Limit(TruncateToInt(value), 0, maximum)); });

@@ -27,15 +27,7 @@ void InterleaveWords(std::span<const PackedRows> planes, size_t numPixels, uint8
     T* out = reinterpret_cast<T*>(bytes);
     const auto plane = [&](size_t k) { return reinterpret_cast<const T*>(planes[k][0]); };
     const size_t channels = planes.size();
-    if (channels == 3) {
-        const T *first = plane(0), *second = plane(1), *third = plane(2);
-        for (size_t i = 0; i < numPixels; ++i) {
-            out[3 * i] = first[i];
-            out[3 * i + 1] = second[i];
-            out[3 * i + 2] = third[i];
-        }
-        return;
-    }
+    if (channels == 3) return InterleaveThree(plane(0), plane(1), plane(2), numPixels, out);
     for (size_t k = 0; k < channels; ++k) {
         const T* source = plane(k);
         for (size_t i = 0; i < numPixels; ++i) out[channels * i + k] = source[i];

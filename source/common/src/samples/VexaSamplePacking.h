@@ -16,3 +16,12 @@ inline size_t PackedImageSize(uint64_t samplesPerRow, uint32_t rows, uint32_t de
 void ReadPackedRow(const uint8_t* row, uint32_t depth, std::span<uint32_t> samples);
 /// Stores the low `depth` bits of each sample, and pads the row.
 void WritePackedRow(std::span<const uint32_t> samples, uint32_t depth, uint8_t* row);
+
+template <class T>
+void InterleaveThree(const T* first, const T* second, const T* third, size_t numPixels, T* __restrict out) {
+    for (size_t i = 0; i < numPixels; ++i) {
+        out[3 * i] = first[i];
+        out[3 * i + 1] = second[i];
+        out[3 * i + 2] = third[i];
+    }
+}

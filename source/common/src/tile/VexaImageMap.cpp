@@ -1,21 +1,6 @@
 #include "tile/VexaImageMap.h"
 
-#include "transform/VexaWavelet.h"
-
-namespace {
-
-template <class T>
-void DecodeBand(const VexaTileCompTree& tree, int band, VexaT1Dec& decoder, Plane<T> plane) {
-    const VexaSubband& subband = tree.subbands[band];
-    const VexaBandCoding coding = tree.CodingOf(band);
-    const VexaBandDesc place = GetBandDesc(tree.RectAt(tree.NumLevels()), tree.NumLevels(), band);
-    ForEachPoint(subband.blockGrid.Cells(), [&](int32_t column, int32_t row) {
-        const VexaRect cell = subband.blockGrid.GetCell(column, row);
-        decoder.DecodeCodeBlock(tree.codeBlocks[subband.IndexOf(column, row)], coding, cell, place.In(plane, cell));
-    });
-}
-
-}  // namespace
+#include "tile/VexaReconstruction.h"
 
 void IVexaTileComponent::SetOutput(IVexaImageData samples) {
     if (!outputImage) outputImage = MakeOwned<IVexaImageData>();
@@ -34,12 +19,9 @@ IVexaImageData IVexaTileComponent::Reconstruct(const VexaTileCompTree& tree, int
     const VexaRect rect = tree.RectAt(r);
     IVexaImageData result = IVexaImageData::MakePlane(rect, tree.SampleType());
     result.VisitPlane([&]<class T>(Plane<T> plane) {
-        if (start != kFromCoefficients) {
-            const VexaRect known = tree.RectAt(start);
-            CopyRectOverlap<T>(known, {Locked<T>(kept.GetImageBuffer()).get(), Width(known)}, known, plane);
-        }
-        for (int b = FirstBandOf(start + 1); b < NumBands(r); ++b) DecodeBand(tree, b, decoder, plane);
-        InvDWT(plane, rect, r, tree.Steps(), start);
+        if (IsEmpty(rect)) return;
+        const Locked<T> known = start != kFromCoefficients ? Locked<T>(kept.GetImageBuffer()) : Locked<T>();
+        VexaReconstruction<T>(tree, r, decoder, start, known.get()).samples.CopyTo(plane);
     });
     if (keepReconstruction) {
         lowResImage = result.CopyCorner(rect);

@@ -3,6 +3,9 @@
 #include "tile/VexaImageMap.h"
 #include "tile/VexaPacketReader.h"
 
+/// The indices of three components.
+using VexaTriple = std::array<int32_t, 3>;
+
 /// What a call wants of a tile.
 struct VexaTileRequest {
     int resolution;
@@ -12,6 +15,8 @@ struct VexaTileRequest {
     bool isRegionStep = false;
     /// Keep the bytes of every code-block, for later requests.
     bool keepAll = false;
+    /// Start from the reconstruction of a lower resolution if one is kept, and keep this one unless it is full size.
+    bool isIncremental = false;
     /// The input can find the next tile-part by itself, so reading may stop after the last packet wanted.
     bool isRandomAccess = false;
 };
@@ -33,9 +38,16 @@ public:
     bool HasAllPacketsOf(int resolution) const;
     bool KeepsAll() const { return keepsAll; }
     bool UsesMCT() const { return codingStyle->useMCT; }
+    bool IsWanted(int32_t c, const VexaTileRequest& request) const;
 
-    /// A plane of each component that is wanted: what the request covers of it, before the component transform.
-    OwnedArray<IVexaImageData> Reconstruct(const VexaTileRequest& request, bool keepReconstructions);
+    /// What the request covers of a component, before the component transform.
+    IVexaImageData Reconstruct(int32_t c, const VexaTileRequest& request, VexaT1Dec& decoder);
+    /// The same for three 8-bit components that are not subsampled, taken through the inverse component transform to
+    /// the host's samples: into three planes, or interleaved into one.
+    void ReconstructTo8Bit(const VexaTriple& triple, const VexaTileRequest& request, VexaT1Dec& decoder,
+                           std::span<IVexaImageData* const> out);
+    /// Whether three components have one wavelet, as a component transform requires.
+    bool ShareWavelet(const VexaTriple& triple) const;
     /// Enlarges such a plane of a subsampled component to what the request covers of the tile.
     void Resample(IVexaImageData& plane, int32_t c, const VexaTileRequest& request) const;
 
@@ -46,7 +58,10 @@ private:
     void InitDecode(const VexaTileRequest& request);
     void WalkPackets(VexaDecDataMgr& input, const VexaTileRequest& request);
 
-    bool IsWanted(int32_t c, const VexaTileRequest& request) const;
+    template <class T>
+    void TransformTo8Bit(const VexaTriple& triple, const VexaTileRequest& request, VexaT1Dec& decoder,
+                         std::span<IVexaImageData* const> out);
+
     VexaKeep WhatToKeep(const VexaPacket& packet, const VexaTileRequest& request) const;
     VexaRect TargetOf(const VexaTileRequest& request) const;
     VexaRect SourceOf(int32_t c, const VexaTileRequest& request) const;

@@ -32,18 +32,11 @@ Pixel<float> Inverse(float y, float cb, float cr) {
     return {cr * 1.402f + y, (y - cb * 0.34413f) - cr * 0.71414f, cb * 1.772f + y};
 }
 
-template <class T>
-struct LockedPlanes {
-    explicit LockedPlanes(const VexaColorPlanes& planes)
-        : first(planes[0]->GetImageBuffer()), second(planes[1]->GetImageBuffer()), third(planes[2]->GetImageBuffer()) {}
-
-    Locked<T> first, second, third;
-};
-
 template <class T, class Map>
 void MapInPlace(const VexaColorPlanes& planes, Map map) {
-    const LockedPlanes<T> locked(planes);
-    T *first = locked.first.get(), *second = locked.second.get(), *third = locked.third.get();
+    const auto lock = [&](size_t k) { return Locked<T>(planes[k]->GetImageBuffer()); };
+    const Locked<T> locked[] = {lock(0), lock(1), lock(2)};
+    T *first = locked[0].get(), *second = locked[1].get(), *third = locked[2].get();
     for (size_t i = 0, count = planes[0]->NumSamples(); i < count; ++i) {
         const Pixel<T> pixel = map(first[i], second[i], third[i]);
         first[i] = pixel.first;
@@ -71,14 +64,6 @@ void InverseToBytes(const T* __restrict y, const T* __restrict u, const T* __res
         green[i] = ClampToByte(pixel.second);
         blue[i] = ClampToByte(pixel.third);
     }
-}
-
-template <class T>
-void InverseToBytes(const VexaColorPlanes& planes, const VexaColorPlanes& bytes) {
-    const LockedPlanes<T> in(planes);
-    const LockedPlanes<uint8_t> out(bytes);
-    InverseToBytes(in.first.get(), in.second.get(), in.third.get(), planes[0]->NumSamples(), out.first.get(),
-                   out.second.get(), out.third.get());
 }
 
 template <class T>
@@ -118,16 +103,13 @@ void InvCompTransform(const VexaColorPlanes& planes) {
     MapEitherType(planes, [](auto y, auto u, auto v) { return Inverse(y, u, v); });
 }
 
-void InvCompTransformTo8Bit(const VexaColorPlanes& planes) {
-    IVexaImageData bytes[3];
-    for (IVexaImageData& plane : bytes) plane = IVexaImageData::MakePacked(planes[0]->width, planes[0]->height, 8);
-    if (planes[0]->IsFloat()) {
-        InverseToBytes<float>(planes, {&bytes[0], &bytes[1], &bytes[2]});
-    } else {
-        InverseToBytes<int32_t>(planes, {&bytes[0], &bytes[1], &bytes[2]});
-    }
-    for (size_t k = 0; k < planes.size(); ++k) *planes[k] = std::move(bytes[k]);
+template <class T>
+void InvCompTransformTo8Bit(const std::array<const T*, 3>& in, size_t count, const std::array<uint8_t*, 3>& out) {
+    InverseToBytes(in[0], in[1], in[2], count, out[0], out[1], out[2]);
 }
+
+template void InvCompTransformTo8Bit(const std::array<const int32_t*, 3>&, size_t, const std::array<uint8_t*, 3>&);
+template void InvCompTransformTo8Bit(const std::array<const float*, 3>&, size_t, const std::array<uint8_t*, 3>&);
 
 void ConvertYCCToRGB(const VexaColorPlanes& planes, uint32_t depth) {
     if (depth == 8) MapInPlace<uint8_t>(planes, YCCToRGB<uint8_t>);

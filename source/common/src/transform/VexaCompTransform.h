@@ -14,8 +14,9 @@ IVexaImageData ImportSamples(const IVexaImageData& samples, int32_t depth, VexaB
 
 void FwdCompTransform(const VexaColorPlanes& planes);
 void InvCompTransform(const VexaColorPlanes& planes);
-/// The inverse transform and the conversion to plain 8-bit samples, in one pass.
-void InvCompTransformTo8Bit(const VexaColorPlanes& planes);
+/// The inverse transform of a run of pixels and their conversion to plain 8-bit samples, in one pass.
+template <class T>
+void InvCompTransformTo8Bit(const std::array<const T*, 3>& in, size_t count, const std::array<uint8_t*, 3>& out);
 
 /// On host samples. Depths other than 8 and 16 are left as they are.
 void ConvertYCCToRGB(const VexaColorPlanes& planes, uint32_t depth);

@@ -1,8 +1,9 @@
 // Each level is one sweep down the plane. A row is analysed across as soon as the column filter has finished it: a
 // low-pass row goes to its place at once, and the high-pass rows wait in a work area until the sweep has ended.
 
+#include "transform/VexaForwardWavelet.h"
+
 #include "transform/VexaLifting.h"
-#include "transform/VexaWavelet.h"
 
 namespace {
 
@@ -35,9 +36,11 @@ public:
         across = Span::Across(rect);
         down = Span::Down(rect);
         if (down.length > 1) {
-            LiftColumns(
-                down, across.length, [&](int32_t i) { return plane.Row(i); }, [](int32_t) {},
-                [&](int32_t i) { AnalyseRow(plane.Row(i), Destination(i)); }, Predict53<true>{}, Update53<true>{});
+            const auto rowAt = [&](int32_t i) { return plane.Row(i); };
+            for (int32_t i = -ColumnLagOf(kSteps); i < down.length; ++i) {
+                LiftColumns(down, i + ColumnLagOf(kSteps), across.length, rowAt, kSteps);
+                if (i >= 0) AnalyseRow(plane.Row(i), Destination(i));
+            }
         } else {
             for (int32_t x = 0; x < across.length; ++x) plane.data[x] = Lone(plane.data[x], down);
             AnalyseRow(plane.data, Destination(0));
@@ -46,6 +49,8 @@ public:
     }
 
 private:
+    static constexpr std::tuple<Predict53<true>, Update53<true>> kSteps{};
+
     // T.800 F.4.8: a single sample is doubled if it is high-pass.
     static int32_t Lone(int32_t sample, Span span) { return span.IsHigh(0) ? WrapAdd(sample, sample) : sample; }
 
@@ -55,8 +60,7 @@ private:
             return;
         }
         line.Deinterleave(row, across);
-        line.Lift(across, Predict53<true>{});
-        line.Lift(across, Update53<true>{});
+        std::apply([&](auto... steps) { (line.Lift(across, steps), ...); }, kSteps);
         MemCopy(out, line.low, across.NumLow() * sizeof(*out));
         MemCopy(out + across.NumLow(), line.high, across.NumHigh() * sizeof(*out));
     }

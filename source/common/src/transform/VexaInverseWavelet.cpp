@@ -1,20 +1,21 @@
-#include "transform/VexaLifting.h"
-#include "transform/VexaWavelet.h"
+#include "transform/VexaInverseWavelet.h"
 
 namespace {
 
-struct Inverse53 {
-    using Sample = int32_t;
+template <class T>
+struct Filter;
 
+template <>
+struct Filter<int32_t> {
+    static constexpr std::tuple<Update53<false>, Predict53<false>> kSteps{};
+
+    static float Gain(Span, bool) { return 1; }
     static void Load(const int32_t* band, int32_t count, float, int32_t* line) {
         MemCopy(line, band, count * sizeof(*line));
     }
-    static int32_t Lone(int32_t sample, float, bool isHigh) { return isHigh ? sample / 2 : sample; }
-    static float Gain(Span, bool) { return 1; }
-
-    template <class Use>
-    static void WithSteps(Use use) {
-        use(Update53<false>{}, Predict53<false>{});
+    // T.800 F.3.7: a single sample is halved if it is high-pass.
+    static void HalveLone(int32_t* samples, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) samples[i] /= 2;
     }
 };
 
@@ -25,105 +26,134 @@ struct Step97 {
     float operator()(float sample, float a, float b) const { return sample - weight * (a + b); }
 };
 
-// T.800 F.3.8.2. Its scaling by K, across and down, is folded into the dequantisation.
-struct Inverse97 {
-    using Sample = float;
+// T.800 F.3.8.2. All its scaling, across and down, is folded into the dequantisation.
+template <>
+struct Filter<float> {
+    static constexpr std::tuple kSteps{Step97<false>{0.443506852f}, Step97<true>{0.882911075f},
+                                       Step97<false>{-0.052980118f}, Step97<true>{-1.586134342f}};
 
-    static void Load(const float* band, int32_t count, float scale, float* line) {
-        for (int32_t j = 0; j < count; ++j) line[j] = band[j] * scale;
-    }
-    static float Lone(float sample, float scale, bool) { return sample * scale; }
     static float Gain(Span span, bool isHigh) {
         if (span.length == 1) return isHigh ? 0.5f : 1.0f;
         return static_cast<float>(isHigh ? 1 / kK : kK);
     }
-
-    template <class Use>
-    static void WithSteps(Use use) {
-        use(Step97<false>{0.443506852f}, Step97<true>{0.882911075f}, Step97<false>{-0.052980118f},
-            Step97<true>{-1.586134342f});
+    static void Load(const float* band, int32_t count, float scale, float* line) {
+        for (int32_t j = 0; j < count; ++j) line[j] = band[j] * scale;
     }
+    static void HalveLone(float*, int32_t) {}
 };
 
-/// Undoes one level after another on a plane. The vertical sweep writes its rows over the low-pass half before it has
-/// read all of that, so this half moves to a work area; the high-pass half is overtaken only once it is spent.
-template <class Filter>
-class Synthesis {
+template <class T>
+constexpr int32_t kLag = ColumnLagOf(Filter<T>::kSteps);
+
+template <class T>
+class PlaneRows final : public VexaBandRows<T> {
 public:
-    using T = typename Filter::Sample;
+    PlaneRows(Plane<const T> plane, const VexaRect& rect, int levels) : plane(plane), rect(rect), levels(levels) {}
 
-    Synthesis(Plane<T> plane, const VexaRect& rect)
-        : plane(plane), line(Width(rect)), work(CheckedProduct(Width(rect), Height(rect) / 2 + 1), kUninitialised) {}
-
-    /// `steps` is indexed by VexaOrientation.
-    void RunLevel(const VexaRect& rect, const std::array<float, 4>& steps) {
-        if (IsEmpty(rect)) return;
-        const Span across = Span::Across(rect), down = Span::Down(rect);
-        const auto rowAt = [&](int32_t i) {
-            return down.IsHigh(i) ? plane.Row(down.SplitIndex(i)) : work.data() + ptrdiff_t{i / 2} * across.length;
-        };
-        const auto synthesiseRow = [&](int32_t i) {
-            const bool isHigh = down.IsHigh(i);
-            const float gain = Filter::Gain(down, isHigh);
-            SynthesiseRow(plane.Row(down.SplitIndex(i)), across, steps[isHigh ? kLH : kLL] * gain,
-                          steps[isHigh ? kHH : kHL] * gain, rowAt(i));
-        };
-        const auto store = [&](int32_t i) {
-            if (rowAt(i) != plane.Row(i)) MemCopy(plane.Row(i), rowAt(i), across.length * sizeof(T));
-        };
-
-        if (down.length == 1) {
-            synthesiseRow(0);
-            for (int32_t x = 0; x < across.length; ++x) plane.data[x] = Filter::Lone(rowAt(0)[x], 1, down.IsHigh(0));
-            return;
-        }
-        for (int32_t i = down.parity; i < down.length; i += 2) synthesiseRow(i);
-        const auto enter = [&](int32_t i) {
-            if (down.IsHigh(i)) synthesiseRow(i);
-        };
-        Filter::WithSteps([&](auto... lifts) { LiftColumns(down, across.length, rowAt, enter, store, lifts...); });
+    const T* NextRow(int band) override {
+        const VexaPoint origin = GetBandDesc(rect, levels, band).origin;
+        return plane.At(origin.x, origin.y).Row(rowsTaken[band]++);
     }
 
 private:
-    void SynthesiseRow(const T* halves, Span span, float lowStep, float highStep, T* out) {
-        const float lowScale = lowStep * Filter::Gain(span, false);
-        const float highScale = highStep * Filter::Gain(span, true);
-        if (span.length == 1) {
-            *out = Filter::Lone(*halves, span.IsHigh(0) ? highScale : lowScale, span.IsHigh(0));
-            return;
-        }
-        Filter::Load(halves, span.NumLow(), lowScale, line.low);
-        Filter::Load(halves + span.NumLow(), span.NumHigh(), highScale, line.high);
-        Filter::WithSteps([&](auto... lifts) { (line.Lift(span, lifts), ...); });
-        line.Interleave(out, span);
-    }
-
-    Plane<T> plane;
-    SplitRow<T> line;
-    OwnedArray<T> work;
+    Plane<const T> plane;
+    VexaRect rect;
+    int levels;
+    std::array<int32_t, kMaxBands> rowsTaken{};
 };
-
-template <class Filter>
-void Synthesise(Plane<typename Filter::Sample> plane, const VexaRect& rect, int levels, const VexaBandValues& steps,
-                int start) {
-    if (IsEmpty(rect) || std::max(start, 0) >= levels) return;
-    Synthesis<Filter> synthesis(plane, rect);
-    for (int r = std::max(start, 0) + 1; r <= levels; ++r) {
-        const int b = FirstBandOf(r);
-        synthesis.RunLevel(MapRectToLowerRes(rect, levels - r), {1.0f, steps[b], steps[b + 1], steps[b + 2]});
-    }
-}
 
 }  // namespace
 
-void InvDWT53(Plane<int32_t> plane, const VexaRect& rect, int levels, int start) {
-    Synthesise<Inverse53>(plane, rect, levels, UnitSteps(), start);
+template <class T>
+VexaSynthesis<T>::VexaSynthesis(VexaBandRows<T>& bands, const VexaRect& rect, int numLevels,
+                                const VexaBandValues& steps, int start)
+    : bands(bands),
+      rect(rect),
+      lowestStep(start == kFromCoefficients ? steps[0] : 1.0f),
+      levels(numLevels - std::max(start, 0)),
+      line(Width(rect)),
+      scaledRow(levels.empty() ? Width(rect) : 0) {
+    for (int r = std::max(start, 0) + 1; Level & level : levels) {
+        const VexaRect levelRect = MapRectToLowerRes(rect, numLevels - r);
+        level.across = Span::Across(levelRect);
+        level.down = Span::Down(levelRect);
+        level.firstBand = FirstBandOf(r++);
+        for (int orientation = kLL; orientation <= kHH; ++orientation) {
+            const float step = orientation != kLL         ? steps[level.firstBand + orientation - kHL]
+                               : &level == levels.begin() ? lowestStep
+                                                          : 1.0f;
+            level.scales[orientation] = step * Filter<T>::Gain(level.down, orientation & kLH) *
+                                        Filter<T>::Gain(level.across, orientation & kHL);
+        }
+        level.ring = OwnedArray<T>(CheckedProduct(level.across.length, kLag<T> + 1), kUninitialised);
+        level.numEntered = 0;
+    }
 }
 
-void InvDWT97(Plane<float> plane, const VexaRect& rect, int levels, const VexaBandValues& steps, int start) {
-    if (start == kFromCoefficients) {
-        const VexaRect low = MapRectToLowerRes(rect, levels);
-        for (int32_t y = 0; y < Height(low); ++y) Inverse97::Load(plane.Row(y), Width(low), steps[0], plane.Row(y));
-    }
-    Synthesise<Inverse97>(plane, rect, levels, steps, start);
+template <class T>
+const T* VexaSynthesis<T>::NextRow() {
+    if (!levels.empty()) return NextRowOf(levels.size());
+    Filter<T>::Load(bands.NextRow(0), Width(rect), lowestStep, scaledRow.data());
+    return scaledRow.data();
 }
+
+template <class T>
+void VexaSynthesis<T>::CopyTo(Plane<T> out) {
+    for (int32_t y = 0; y < Height(rect); ++y) MemCopy(out.Row(y), NextRow(), Width(rect) * sizeof(T));
+}
+
+// The next row of what that many levels make.
+template <class T>
+const T* VexaSynthesis<T>::NextRowOf(size_t numLevels) {
+    if (numLevels == 0) return bands.NextRow(0);
+    Level& level = levels[numLevels - 1];
+    const int32_t width = level.across.length;
+    const auto rowAt = [&](int32_t i) { return level.ring.data() + ptrdiff_t{i % (kLag<T> + 1)} * width; };
+    if (level.down.length == 1) {
+        EnterRow(numLevels - 1, 0, rowAt(0));
+        if (level.down.IsHigh(0)) Filter<T>::HalveLone(rowAt(0), width);
+        return rowAt(0);
+    }
+    int32_t front = 0;
+    do {
+        front = level.numEntered++;
+        if (front < level.down.length) EnterRow(numLevels - 1, front, rowAt(front));
+        LiftColumns(level.down, front, width, rowAt, Filter<T>::kSteps);
+    } while (front < kLag<T>);
+    return rowAt(front - kLag<T>);
+}
+
+// Fetches the two halves of row i of a level, and synthesises it across.
+template <class T>
+void VexaSynthesis<T>::EnterRow(size_t index, int32_t i, T* out) {
+    const Level& level = levels[index];
+    const Span span = level.across;
+    const int lowHalf = level.down.IsHigh(i) ? kLH : kLL;
+    const auto load = [&](int orientation, int32_t count, T* half) {
+        if (count == 0) return;
+        const T* row = orientation == kLL ? NextRowOf(index) : bands.NextRow(level.firstBand + orientation - kHL);
+        Filter<T>::Load(row, count, level.scales[orientation], half);
+    };
+    // The level below works in `line` too, so it goes first.
+    load(lowHalf, span.NumLow(), line.low);
+    load(lowHalf | kHL, span.NumHigh(), line.high);
+    if (span.length > 1) {
+        std::apply([&](auto... steps) { (line.Lift(span, steps), ...); }, Filter<T>::kSteps);
+    } else if (span.IsHigh(0)) {
+        Filter<T>::HalveLone(line.high, 1);
+    }
+    line.Interleave(out, span);
+}
+
+template <class T>
+void InvDWT(Plane<const T> coefficients, const VexaRect& rect, int levels, const VexaBandValues& steps, int start,
+            Plane<T> out) {
+    if (IsEmpty(rect)) return;
+    PlaneRows<T> bands(coefficients, rect, levels);
+    VexaSynthesis<T>(bands, rect, levels, steps, start).CopyTo(out);
+}
+
+template class VexaSynthesis<int32_t>;
+template class VexaSynthesis<float>;
+template void InvDWT(Plane<const int32_t>, const VexaRect&, int, const VexaBandValues&, int, Plane<int32_t>);
+template void InvDWT(Plane<const float>, const VexaRect&, int, const VexaBandValues&, int, Plane<float>);

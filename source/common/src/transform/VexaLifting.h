@@ -1,6 +1,8 @@
 // What the forward and the inverse wavelets share.
 #pragma once
 
+#include <tuple>
+
 #include "core/VexaLineBuffer.h"
 #include "geometry/VexaSubbandLayout.h"
 
@@ -15,8 +17,6 @@ struct Span {
     int32_t NumLow() const { return (length + 1 - parity) / 2; }
     int32_t NumHigh() const { return length - NumLow(); }
     bool IsHigh(int32_t i) const { return (i + parity) & 1; }
-    /// Where sample i lies once the low-pass samples are gathered in front of the high-pass ones.
-    int32_t SplitIndex(int32_t i) const { return i / 2 + (IsHigh(i) ? NumLow() : 0); }
 
     /// T.800 F-4: the sample that the periodic symmetric extension puts at index i. Needs two samples or more.
     int32_t Mirror(int32_t i) const {
@@ -78,23 +78,23 @@ struct SplitRow {
     T* const high;
 };
 
-/// Runs the lifting steps down the columns in one sweep, each a row behind the one before it, so that the rows at work
-/// stay in the cache. `rowAt(i)` is row i, `enter(i)` is called before that row is first used, and `leave(i)` once it
-/// is final and no longer needed.
-template <class RowAt, class Enter, class Leave, class... Steps>
-void LiftColumns(Span span, int32_t width, RowAt rowAt, Enter enter, Leave leave, Steps... steps) {
-    constexpr int32_t kLag = sizeof...(Steps) + 1;
-    for (int32_t front = 0; front < span.length + kLag; ++front) {
-        if (front < span.length) enter(front);
-        int32_t i = front;
-        const auto lift = [&]<class Step>(Step step) {
-            --i;
-            if (i < 0 || i >= span.length || span.IsHigh(i) != Step::kUpdatesHigh) return;
-            ApplyStep(step, rowAt(i), rowAt(span.Mirror(i - 1)), rowAt(span.Mirror(i + 1)), width);
-        };
-        (lift(steps), ...);
-        if (front >= kLag) leave(front - kLag);
-    }
+/// The rows between one that enters LiftColumns and the one that is then final and no longer needed.
+template <class... Steps>
+constexpr int32_t ColumnLagOf(const std::tuple<Steps...>&) {
+    return sizeof...(Steps) + 1;
+}
+
+/// One move of a sweep down the columns, after row `front` has entered it. Each lifting step works a row behind the one
+/// before it, so that the rows at work stay in the cache. `rowAt(i)` is row i.
+template <class RowAt, class... Steps>
+void LiftColumns(Span span, int32_t front, int32_t width, RowAt rowAt, const std::tuple<Steps...>& steps) {
+    int32_t i = front;
+    const auto lift = [&]<class Step>(Step step) {
+        --i;
+        if (i < 0 || i >= span.length || span.IsHigh(i) != Step::kUpdatesHigh) return;
+        ApplyStep(step, rowAt(i), rowAt(span.Mirror(i - 1)), rowAt(span.Mirror(i + 1)), width);
+    };
+    std::apply([&](auto... step) { (lift(step), ...); }, steps);
 }
 
 /// T.800 F-9 when it goes forward, and F-6 when it goes back.

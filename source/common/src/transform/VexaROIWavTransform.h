@@ -2,7 +2,7 @@
 #pragma once
 
 #include "VexaOwners.h"
-#include "transform/VexaWavelet.h"
+#include "transform/VexaInverseWavelet.h"
 
 /// The coefficients of a band that the synthesis of a window needs beyond the window itself.
 inline constexpr int32_t kWindowBorder = 4;
@@ -18,27 +18,28 @@ constexpr VexaRect MapRectToBand(const VexaRect& window, const VexaRect& bounds,
 template <class T, class Gather>
 void InvDWTRegion(const VexaRect& window, const VexaRect& bounds, int levels, const VexaBandValues& steps,
                   Gather gather, Plane<T> out) {
-    VexaRect rect = MapRectToBand(window, bounds, levels, 0);
-    OwnedArray<T> samples(Area(rect), kUninitialised);
-    gather(0, rect, Plane<T>{samples.data(), Width(rect)});
-    InvDWT(Plane<T>{samples.data(), Width(rect)}, rect, 0, steps, kFromCoefficients);
-
-    for (int r = 1; r <= levels; ++r) {
-        const VexaRect joinedRect = Clip(Widen(MapRectToLowerRes(window, levels - r), 2 * kWindowBorder),
+    VexaRect rect{};
+    OwnedArray<T> samples;
+    for (int r = std::min(levels, 1); r <= levels; ++r) {
+        const VexaRect joinedRect = Clip(Widen(MapRectToLowerRes(window, levels - r), (r > 0 ? 2 : 1) * kWindowBorder),
                                          MapRectToLowerRes(bounds, levels - r));
-        OwnedArray<T> joined(Area(joinedRect), kUninitialised);
+        const OwnedArray<T> joined(Area(joinedRect), kUninitialised);
         const Plane<T> plane{joined.data(), Width(joinedRect)};
-        CopyRectOverlap<T>(rect, {samples.data(), Width(rect)}, BandRectOf(joinedRect, kLL), plane);
+        const int depth = std::min(r, 1);
         VexaBandValues levelSteps{};
-        for (int orientation = kHL; orientation <= kHH; ++orientation) {
-            const int band = FirstBandOf(r) + orientation - kHL;
-            const VexaBandDesc part = GetBandDesc(joinedRect, 1, orientation);
-            if (!IsEmpty(part.rect)) gather(band, part.rect, part.In(plane, part.rect));
-            levelSteps[orientation] = steps[band];
+        for (int b = 0; b < NumBands(depth); ++b) {
+            const int band = b == 0 ? 0 : FirstBandOf(r) + b - 1;
+            const VexaBandDesc part = GetBandDesc(joinedRect, depth, b);
+            levelSteps[b] = steps[band];
+            if (b == 0 && r > 1) {
+                CopyRectOverlap<T>(rect, {samples.data(), Width(rect)}, part.rect, plane);
+            } else if (!IsEmpty(part.rect)) {
+                gather(band, part.rect, part.In(plane, part.rect));
+            }
         }
-        samples = std::move(joined);
         rect = joinedRect;
-        InvDWT(plane, rect, 1, levelSteps, 0);
+        samples = OwnedArray<T>(Area(rect), kUninitialised);
+        InvDWT<T>(plane, rect, depth, levelSteps, r > 1 ? 0 : kFromCoefficients, {samples.data(), Width(rect)});
     }
     CopyRectOverlap<T>(rect, {samples.data(), Width(rect)}, window, out);
 }
