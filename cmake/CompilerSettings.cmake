@@ -20,5 +20,6 @@ if(VEXA_SANITIZERS)
     add_link_options(-fsanitize=${VEXA_SANITIZERS})
 endif()
 if(VEXA_BUILD_FUZZERS)
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    # Tracing comparisons and the stack slows the sample loops down more than it helps.
+    add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp,stack-depth)
 endif()

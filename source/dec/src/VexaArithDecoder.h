@@ -1,6 +1,7 @@
 // The two sources of decisions in a code-block: the MQ decoder (T.800 C.3) and the raw bits of the bypass (D.6).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <span>
 
@@ -40,14 +41,12 @@ public:
     VEXA_ALWAYS_INLINE uint32_t Decode(size_t context) {
         VexaMQState& state = contexts->state[context];
         const VexaMQState before = state;
-        const VexaMQTransitions next = VexaMQStateTable[before & 0xFF];
         const uint64_t Qe = QeOf(before);
         const uint64_t rest = A - Qe;
-        const uint64_t lower = MaskOf(C < Qe);
-        const uint64_t isLPS = lower ^ MaskOf(rest < Qe);
-        C -= Qe & ~lower;
-        A = Select(lower, Qe, rest);
-        state = Select(MaskOf(A >> 63), before, Select(isLPS, next.afterLPS, next.afterMPS));
+        const uint64_t isLPS = (C < Qe) != (rest < Qe);
+        A = C < Qe ? Qe : rest;
+        C = std::min(C, C - Qe);  // The difference wraps around if C is the smaller.
+        state = NextState(before, isLPS, rest);
         Renormalise();
         return static_cast<uint32_t>(before ^ isLPS) & 1;
     }

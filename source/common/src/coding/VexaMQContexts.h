@@ -44,26 +44,24 @@ constexpr VexaMQState MakeMQState(unsigned row, unsigned mps) {
     return uint64_t{kMQRows[row].Qe} << 48 | row << 1 | mps;
 }
 
-struct VexaMQTransitions {
-    VexaMQState afterMPS, afterLPS;
-};
-
-/// The states that follow a renormalisation, by the low byte of a state.
+/// The states that can follow a state, by its low byte: after an MPS that needs renormalising, after one that does not,
+/// and after an LPS. The fourth entry only makes the rows a power of two long.
 inline constexpr auto VexaMQStateTable = [] {
-    std::array<VexaMQTransitions, 2 * std::size(kMQRows)> table{};
+    std::array<std::array<VexaMQState, 4>, 2 * std::size(kMQRows)> table{};
     for (unsigned i = 0; i < table.size(); ++i) {
         const VexaMQRow& row = kMQRows[i / 2];
-        table[i] = {MakeMQState(row.NMPS, i & 1), MakeMQState(row.NLPS, (i & 1) ^ row.SWITCH)};
+        const VexaMQState afterLPS = MakeMQState(row.NLPS, (i & 1) ^ row.SWITCH);
+        table[i] = {MakeMQState(row.NMPS, i & 1), MakeMQState(i / 2, i & 1), afterLPS, afterLPS};
     }
     return table;
 }();
 
-/// `whenSet` if all bits of `mask` are set and `whenClear` if none is. The outcome of a decision is as good as random,
-/// so the coders must not branch on it.
-constexpr uint64_t Select(uint64_t mask, uint64_t whenSet, uint64_t whenClear) {
-    return whenClear ^ ((whenSet ^ whenClear) & mask);
+/// `rest` is the interval less Qe. The outcome of a decision is as good as random, so this must not branch on it.
+constexpr VexaMQState NextState(VexaMQState state, uint64_t isLPS, uint64_t rest) {
+    return VexaMQStateTable[state & 0xFF][2 * isLPS + (rest >> 63)];
 }
 
+/// All ones for 1.
 constexpr uint64_t MaskOf(uint64_t bit) {
     return 0 - bit;
 }

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "support/Host.h"
+
+/// What the decoder would forgive in a written file (box lengths, Psot, TPsot and TNsot, the numbers of SOP segments,
+/// markers within packets, EOC): the first such fault in words, or nothing.
+std::string FindFormalFault(const Bytes& file);
