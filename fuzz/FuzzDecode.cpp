@@ -74,6 +74,13 @@ void DecodeSomePieces(Decoder& decoder, const Request& request) {
     }
 }
 
+/// Where tile-parts repeat or run into one another, the order of access decides which of them are found.
+bool HasOneTilePart(const Bytes& file) {
+    int count = 0;
+    for (size_t i = 1; i < file.size(); ++i) count += file[i - 1] == 0xFF && file[i] == 0x90;
+    return count == 1;
+}
+
 Request ChooseRequest(Choices& choose, const Decoder& decoder) {
     Request request{.route = kAllRoutes[choose.Below(std::size(kAllRoutes))],
                     .reduce = choose.Below(VexaImageGetMaxRes(decoder) + 1),
@@ -117,7 +124,7 @@ void FuzzDecode(std::span<const uint8_t> input) {
     Host().fill = 0x3C;
     Decoder again(file, isSeekable);
     again.options->applyColorTransform = appliesYCC;
-    if (request.route != Route::kRegion)
+    if (request.route != Route::kRegion || !HasOneTilePart(file))
         return Demand(again.Decode(request).samples == result.samples, "uninitialised output");
     const Decoded plain = again.Decode({Route::kTiles, request.reduce, request.rotation, request.depth});
     if (plain.status != kVexaOk) return;

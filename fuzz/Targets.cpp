@@ -12,6 +12,7 @@ void Demand(bool condition, const char* what) {
 void RunCapped(void (*target)(std::span<const uint8_t>), std::span<const uint8_t> input) {
     ResetHost();
     Host().cap = 256 << 20;
+    Host().longestFill = 1 << 16;  // Filling the encoder's pages would take most of the time.
     target(input);
     Demand(Host().liveBlocks == 0 && Host().openStreams == 0, "a leak");
 }

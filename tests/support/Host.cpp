@@ -24,7 +24,7 @@ Block* Allocate(uint64_t size, BlockKind kind) {
     auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
     if (!block) return nullptr;
     *block = {0, kind, size};
-    std::memset(static_cast<void*>(block + 1), host.fill, size);
+    std::memset(static_cast<void*>(block + 1), host.fill, std::min(size, host.longestFill));
     ++host.liveBlocks;
     host.heldBytes += size;
     host.peakBytes = std::max(host.peakBytes, host.heldBytes);

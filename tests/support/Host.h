@@ -20,7 +20,8 @@ struct HostState {
     int64_t openStreams = 0;
     uint64_t heldBytes = 0, peakBytes = 0;
     uint64_t cap = UINT64_MAX;
-    uint8_t fill = 0xA5;  // What new memory holds.
+    uint8_t fill = 0xA5;  // What new memory holds, up to `longestFill` bytes of a block.
+    uint64_t longestFill = UINT64_MAX;
 
     Callback failing = Callback::kOther;
     int64_t callsBeforeFailure = -1;  // Never, if negative.

@@ -1,0 +1,80 @@
+#include <random>
+
+#include "VexaT1Dec.h"
+#include "VexaT1Enc.h"
+#include "coding/PlainBlockCoder.h"
+#include "core/VexaBlkAllocator.h"
+#include "support/Testing.h"
+
+namespace {
+
+struct RandomBlock {
+    explicit RandomBlock(uint32_t seed) {
+        std::mt19937 random(seed);
+        const auto below = [&](int32_t limit) { return static_cast<int32_t>(random() % limit); };
+        const int32_t xcb = 2 + below(9);
+        cell = {0, 0, 1 + below(1 << xcb), 1 + below(1 << (12 - xcb))};
+        orientation = static_cast<VexaOrientation>(below(4));
+        const int32_t sparseness = 1 + below(seed % 2 ? 3 : 40), bits = 1 + below(seed % 7 ? 9 : 30);
+        values.resize(Area(cell));
+        for (int32_t& value : values)
+            value = below(sparseness) != 0 ? 0 : (below(1 << bits) >> below(bits)) * (below(2) ? 1 : -1);
+        values[0] |= 1;
+    }
+
+    const VexaCodedBlock& Encode(VexaT1Enc& encoder) const {
+        return encoder.EncodeCodeBlock<int32_t>({values.data(), Width(cell)}, cell, {{}, orientation, 1, 1, 31});
+    }
+
+    template <class T>
+    std::vector<T> Decode(std::span<const uint8_t> bytes, int numBitPlanes, int numPasses, bool isCausal) const {
+        VexaBlkAllocator arena;
+        auto* layer = static_cast<VexaCodeBlockLayer*>(arena.Alloc(sizeof(VexaCodeBlockLayer) + bytes.size()));
+        *layer = {nullptr, static_cast<uint32_t>(bytes.size()), numPasses};
+        std::ranges::copy(bytes, layer->Bytes());
+        VexaBandCoding band{{}, orientation, std::nullopt};
+        band.style.verticallyCausal = isCausal;
+        std::vector<T> result(values.size());
+        VexaT1Dec().DecodeCodeBlock({layer, layer, numPasses, static_cast<int16_t>(numBitPlanes), 3, true}, band, cell,
+                                    Plane<T>{result.data(), Width(cell)});
+        return result;
+    }
+
+    VexaRect cell;
+    VexaOrientation orientation;
+    std::vector<int32_t> values;
+};
+
+}  // namespace
+
+TEST(CodeBlock, BothDirectionsAgreeWithThePlainCoder) {
+    VexaT1Enc encoder;
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        const RandomBlock block(seed);
+        const VexaCodedBlock& coded = block.Encode(encoder);
+        for (const bool isCausal : {false, true}) {
+            const Bytes plain = PlainBlockCoder(block.values, Width(block.cell), block.orientation, isCausal)
+                                    .Encode(coded.numBitPlanes);
+            ASSERT_TRUE(isCausal || std::ranges::equal(coded.bytes, plain)) << seed;
+            ASSERT_TRUE(block.Decode<int32_t>(plain, coded.numBitPlanes, coded.NumPasses(), isCausal) == block.values)
+                << seed;
+        }
+    }
+}
+
+TEST(CodeBlock, CanBeCutAfterAnyPassAtTheErrorClaimed) {
+    VexaT1Enc encoder;
+    for (uint32_t seed = 1; seed < 40; seed += 1 + (seed % 7 == 6)) {
+        const RandomBlock block(seed);
+        const VexaCodedBlock& coded = block.Encode(encoder);
+        for (int k = 1; k <= coded.NumPasses(); ++k) {
+            ASSERT_GE(coded.passEnds[k], coded.passEnds[k - 1]);
+            ASSERT_NE(coded.bytes[coded.passEnds[k] - 1], 0xFF);
+            const std::vector<float> decoded =
+                block.Decode<float>(coded.bytes.first(coded.passEnds[k]), coded.numBitPlanes, k, false);
+            double error = 0;
+            for (size_t i = 0; i < decoded.size(); ++i) error += std::pow(double{decoded[i]} - block.values[i], 2);
+            ASSERT_NEAR(error, coded.distortion[k], 1e-5 * coded.distortion[0]) << seed << ", pass " << k;
+        }
+    }
+}

@@ -1,0 +1,136 @@
+#include <functional>
+
+#include "support/StrictWalk.h"
+#include "support/Testing.h"
+
+namespace {
+
+constexpr int32_t kSide = 256;
+
+struct Result {
+    double size, psnr;
+    uint32_t layers;
+};
+
+Result Encode(uint32_t rateMode, const std::function<void(VexaEncOpt&)>& adjust,
+              const std::vector<uint32_t>& depths = kRgb, const Tiling& tiling = {}) {
+    SyntheticEncoder encoder(kSide, kSide, depths, tiling);
+    encoder.options->rateMode = rateMode;
+    adjust(*encoder.options);
+    EXPECT_EQ(encoder.Encode(), kVexaOk);
+    EXPECT_EQ(FindFormalFault(encoder.out.bytes), "");
+    return {static_cast<double>(encoder.out.bytes.size()),
+            Psnr(DecodeAll(encoder.out.bytes), encoder.samples, (1 << depths[0]) - 1), encoder.options->numLayers};
+}
+
+auto Set(uint32_t VexaEncOpt::*field, uint32_t value) {
+    return [=](VexaEncOpt& o) { o.*field = value; };
+}
+
+auto Quality(uint32_t percent) {
+    return Set(&VexaEncOpt::quality, percent);
+}
+
+}  // namespace
+
+TEST(Rate, QualityIsAShareOfTheFullSize) {
+    const Result full = Encode(kVexaRateQuality, Quality(100)), half = Encode(kVexaRateQualityAlt, Quality(50));
+    EXPECT_GT(full.psnr, 47);
+    EXPECT_NEAR(half.size / full.size, 0.5, 0.02);
+    EXPECT_EQ(std::pair(full.layers, half.layers), std::pair(6u, 6u));
+    EXPECT_NEAR(Encode(kVexaRateQuality, Quality(0)).size / full.size, 0.01, 0.01);
+}
+
+TEST(Rate, ReachesASizeAtEveryDepth) {
+    constexpr double kBytesPerBit = kSide * kSide / 8;
+    for (const uint32_t depth : {6, 8, 12}) {
+        const std::vector<uint32_t> depths(3, depth);
+        EXPECT_NEAR(
+            Encode(kVexaRateFileSize, Set(&VexaEncOpt::targetFileSize, 9000), depths, {{0, 0}, {100, 100}}).size, 9000,
+            600);
+        EXPECT_NEAR(Encode(kVexaRateCodeBytes, Set(&VexaEncOpt::targetBytes, 20000), depths).size, 20500, 600);
+        EXPECT_NEAR(Encode(kVexaRateBitsPerPixel, Set(&VexaEncOpt::bitsPerPixel, 2), depths).size, 2 * kBytesPerBit,
+                    800);
+        EXPECT_NEAR(Encode(kVexaRateColourBitsPerPixel, Set(&VexaEncOpt::colourBitsPerPixel, 3), depths).size,
+                    3 * kBytesPerBit + 500, 600);
+    }
+    EXPECT_LT(Encode(kVexaRateFileSize, Set(&VexaEncOpt::targetFileSize, 10)).size, 2000);
+    EXPECT_GT(Encode(kVexaRateFileSize, Set(&VexaEncOpt::targetFileSize, 1 << 30)).psnr, 47);
+}
+
+TEST(Rate, CountsExtraChannelsTowardAFileSize) {
+    for (const uint32_t size : {60000, 90000}) {
+        const auto adjust = [=](VexaEncOpt& o) {
+            std::tie(o.numColorChannels, o.targetFileSize) = std::tuple(1, size);
+        };
+        EXPECT_NEAR(Encode(kVexaRateFileSize, adjust, {12, 8}).size, size, 600);
+    }
+}
+
+TEST(Rate, ReachesAPsnr) {
+    for (const float target : {33.0f, 42.0f}) {
+        const Result result = Encode(kVexaRatePsnr, [=](VexaEncOpt& o) { o.psnrTarget = target; }, {8});
+        EXPECT_NEAR(result.psnr, target, 1);
+        EXPECT_EQ(result.layers, 1u);
+    }
+    EXPECT_LT(Encode(kVexaRatePsnr, [](VexaEncOpt& o) { o.psnrTarget = 36; }).size,
+              Encode(kVexaRatePsnr, [](VexaEncOpt& o) { o.psnrTarget = 44; }).size);
+}
+
+TEST(Rate, SignalsTheStepsOfEachTile) {
+    const Tiling tiling{{0, 0}, {200, 90}};
+    for (const uint32_t rateMode : {kVexaRateNoAllocation, kVexaRateWeightedQuality}) {
+        for (const std::vector<uint32_t>& depths : {kRgb, {5}}) {
+            const Result low = Encode(rateMode, Quality(20), depths, tiling),
+                         high = Encode(rateMode, Quality(90), depths, tiling);
+            EXPECT_GT(low.psnr, 22);
+            EXPECT_GT(high.psnr, low.psnr + 6);
+            EXPECT_GT(high.size, low.size);
+        }
+        EXPECT_GT(Encode(rateMode, [](VexaEncOpt& o) { std::tie(o.numLevels, o.quality) = std::tuple(0, 90); }).psnr,
+                  33);
+    }
+}
+
+TEST(Rate, EndsItsSearchesOnAFlatImage) {
+    Samples flat(40, 40, 1);
+    for (const uint32_t level : {128, 131}) {
+        std::ranges::fill(flat.planes[0], level);
+        for (uint32_t rateMode = 0; rateMode <= 11; ++rateMode) {
+            Encoder encoder(flat, {8});
+            encoder.options->rateMode = rateMode;
+            encoder.options->numLevels = rateMode % 2 * 5;
+            ASSERT_EQ(encoder.Encode(), kVexaOk);
+            EXPECT_LE(PeakError(DecodeAll(encoder.out.bytes), flat), 3) << rateMode;
+        }
+    }
+}
+
+TEST(Rate, AnswersSizeQueries) {
+    SyntheticEncoder encoder(128, 128, {8, 8, 8, 8, 8}, {{0, 0}, {64, 64}});
+    VexaEncOpt& o = *encoder.options;
+    o.numColorChannels = o.transparencyComponent = 3;
+    o.hasTransparency = 1;
+    ASSERT_EQ(encoder.Compress(), kVexaOk);
+    EXPECT_EQ(VexaImageGetAlphaChannelCodeStreamSize(encoder), -1);
+    EXPECT_EQ(VexaImageNumProgresionStepsInCompressImage(encoder), 20);
+
+    uint32_t estimate = 0, count = 0;
+    float psnr = 0;
+    ASSERT_EQ(VexaImageGetDecodedImage(encoder, 60, &estimate, &psnr), kVexaOk);
+    EXPECT_EQ(psnr, -1);
+    const uint32_t* qualities = VexaImageFindQualityNumbersEmbedded(encoder, &count);
+    EXPECT_EQ(std::vector(qualities, qualities + count), (std::vector<uint32_t>{1, 7, 13, 19, 25, 31, 37, 43, 49, 55}));
+    EXPECT_EQ(VexaImageNumProgressionStepsInEncodeImage(encoder), 10 + 4 * 6);
+    EXPECT_LT(VexaImageGetMinCodeStreamLength(encoder), static_cast<int32_t>(estimate));
+    EXPECT_GT(VexaImageGetMaxCodeStreamLength(encoder), static_cast<int32_t>(estimate));
+    EXPECT_EQ(VexaImageGetMaxCodeStreamLength(encoder) % 1024, 0);
+    EXPECT_EQ(VexaImageUpdateCodestreamSize(encoder, kVexaRLCP, 1000, kVexaCPRL), 1000 - 4 * 14);
+    EXPECT_EQ(VexaImageUpdateCodestreamSize(encoder, kVexaRLCP, 1000, kVexaRPCL), -1);
+    const int32_t transparency = VexaImageGetTransparencyCodeStreamSize(encoder);
+    EXPECT_NEAR(VexaImageGetAlphaChannelCodeStreamSize(encoder), 2 * transparency, 200);
+
+    o.writeTransparency = 0;
+    ASSERT_EQ(VexaImageEncodeImage(encoder, 60, nullptr, nullptr), kVexaOk);
+    EXPECT_NEAR(static_cast<double>(encoder.out.bytes.size()), estimate - transparency, 200);
+}

@@ -1,0 +1,200 @@
+#include "support/StrictWalk.h"
+#include "support/Testing.h"
+
+namespace {
+
+const Bytes kPreamble = Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A}) + Box("ftyp", Text("jp2 ") + U32({0}) + Text("jp2 "));
+
+Bytes Ihdr(size_t numComponents, uint8_t BPC = 7, uint8_t C = 7) {
+    return Box("ihdr", U32({16, 16}) + U16({numComponents}) + Bytes{BPC, C, 0, 0});
+}
+
+Bytes Colr(size_t enumCS, const Bytes& parameters = {}) {
+    return Box("colr", Bytes{1, 0, 0} + U32({enumCS}) + parameters);
+}
+
+Bytes Wrap(const Bytes& boxes, size_t numComponents) {
+    HandMadeStream stream{.components = {}};
+    for (size_t c = 0; c < numComponents; ++c) stream.components = stream.components + Bytes{7, 1, 1};
+    return kPreamble + boxes + Box("jp2c", stream);
+}
+
+/// A file of 8-bit components with more boxes in its header and after it.
+Bytes File(size_t numComponents, const Bytes& inHeader, const Bytes& afterHeader = {}) {
+    return Wrap(Box("jp2h", Ihdr(numComponents) + inHeader) + afterHeader, numComponents);
+}
+
+Bytes GmlNode(const std::string& label, const std::string& xml) {
+    return Box("asoc", Box("lbl ", Text(label)) + Box("xml ", Text(xml)));
+}
+
+}  // namespace
+
+TEST(BoxReader, RefusesDamage) {
+    const Bytes palette = Box("pclr", U16({1}) + Bytes{1, 7, 0}), mapping = Box("cmap", {0, 0, 1, 0});
+    const std::tuple<const char*, Bytes, int32_t> cases[] = {
+        {"no code stream", kPreamble + Box("jp2h", Ihdr(1)), kVexaBadBox},
+        {"no header", Wrap({}, 1), kVexaBadBox},
+        {"no ihdr", Wrap(Box("jp2h", Colr(17)), 1), kVexaMissingImageHeader},
+        {"other count", Wrap(Box("jp2h", Ihdr(3)), 1), kVexaBadBox},
+        {"other depth", Wrap(Box("jp2h", Ihdr(1, 11)), 1), kVexaBadBox},
+        {"depths that vary are not compared", Wrap(Box("jp2h", Ihdr(2, 255) + Box("bpcc", {3, 4})), 2), kVexaOk},
+        {"short bpcc", File(2, Box("bpcc", {7})), kVexaSyntaxError},
+        {"33 bits", Wrap(Box("jp2h", Ihdr(1, 32)), 1), kVexaUnsupported},
+        {"other compression", Wrap(Box("jp2h", Ihdr(1, 7, 6)), 1), kVexaBadBox},
+        {"unknown colour space", File(1, Colr(2)), kVexaMismatch},
+        {"a length of 7", File(1, {}, U32({7}) + Text("free")), kVexaBadBoxHeader},
+        {"a sub-box of length 0", File(1, U32({0}) + Text("free")), kVexaTruncatedBox},
+        {"an XML box of 4 GiB", File(1, {}, U32({0xFFFFFFF0}) + Text("xml ")), kVexaDataTooShort},
+        {"a UUID box without its UUID", File(1, {}, Box("uuid", {1})), kVexaTruncatedBox},
+        {"a profile without its method", File(1, Box("colr", {2})), kVexaTruncatedBox},
+        {"a long skipped box", File(1, {}, Box("free", Bytes(300000))), kVexaOk},
+        {"a mapping before its palette", File(1, mapping + palette), kVexaBadBox},
+        {"two palettes", File(1, palette + palette), kVexaBadBox},
+        {"a colour without a channel", File(1, Box("cdef", U16({1, 0, 0, 2}))), kVexaSyntaxError},
+        {"an unknown channel type", File(1, Box("cdef", U16({1, 0, 3, 1}))), kVexaBadBox},
+        {"a denominator of 0", File(1, Box("res ", Box("resc", U16({1, 0, 1, 1, 0})))), kVexaBadBox},
+        {"too many keys", File(1, {}, Box("jplh", Box("opct", {2, 2, 0, 0}))), kVexaMismatch},
+        {"masks of nine bytes", File(1, {}, Box("rreq", Bytes(30, 9))), kVexaBadBox},
+    };
+    Host().cap = 1 << 20;
+    for (const auto& [what, file, status] : cases) EXPECT_EQ(Decoder(file).status, status) << what;
+}
+
+TEST(BoxReader, ReadsOneOfEveryKind) {
+    Decoder file(Data("every-box.jpx"));
+    ASSERT_EQ(file.status, kVexaOk);
+    const VexaPalette& palette = *VexaImageGetPalette(file);
+    EXPECT_EQ(Text(palette.columns[0], 4) + Text(palette.columns[1], 2), "bcefad");
+    EXPECT_EQ(std::tuple(palette.numEntries, palette.columnDepths[0], int{palette.PCOL[0]}), std::tuple(2u, 15u, 1));
+
+    ASSERT_EQ(VexaImageGetColorSpecList(file)->count, 5);
+    VexaColorSpec* lab = VexaImageGetColorSpecList(file)->first->next;
+    EXPECT_EQ(std::tuple(lab->cie.RL, lab->cie.OB, lab->cie.illuminantKind, int{lab->cie.temperature}),
+              std::tuple(1u, 6u, 2u, 5000));
+    EXPECT_TRUE(CIEParamsAreDefaults(&lab->next->cie, 8, 8));
+    EXPECT_EQ(Text(VexaImageGetICCProfile(file)->data, VexaImageGetICCProfile(file)->size), "profile");
+    const VexaColorSpec& vendor = *lab->next->next->next;
+    EXPECT_EQ(Text(vendor.vendorUUID, 2) + Text(vendor.vendorData, vendor.vendorLength), "vvvendor");
+    EXPECT_TRUE(ColorSpecIsJP2Compatibile(VexaImageGetColorSpecList(file)->first));
+    EXPECT_FALSE(ColorSpecIsJP2Compatibile(lab));
+
+    EXPECT_EQ(VexaImageGetTransparencyType(file), kVexaChromaKeyed);
+    EXPECT_EQ(VexaImageGetChromaKey(file)->values[2], 3);
+    EXPECT_FALSE(VexaImageTransparencyChannelPresent(file));
+    EXPECT_FLOAT_EQ(file.options->params->resolutionY, 30000 * 0.0254f);
+    EXPECT_FLOAT_EQ(file.options->params->resolutionX, 1500 * 0.0254f);
+    EXPECT_EQ(Text(VexaImageGetUUIDBoxes(file)->data, VexaImageGetUUIDBoxes(file)->length), "data");
+    const VexaGMLNode& second = *VexaImageGetGMLData(file)->first.next;
+    EXPECT_EQ(Text(second.label, second.labelLength) + Text(second.xml, second.xmlLength), "more<m/>");
+    EXPECT_EQ(file.options->params->targetFileSize, Data("subsampled-420-odd.j2k").size());
+}
+
+TEST(BoxReader, TakesOnlyLabelledGml) {
+    const Bytes stranger = Box("asoc", Box("lbl ", Text("gml.data")) + GmlNode("other", "1"));
+    EXPECT_FALSE(VexaImageIsGMLDataPresent(Decoder(File(1, {}, stranger))));
+    const Bytes real = Box("asoc", Box("lbl ", Text("gml.data")) + GmlNode("gml.root-instance", "2") + Box("free"));
+    const Decoder file(File(1, {}, stranger + real + Box("xml ", {1}) + Box("xml ", {2})));
+    EXPECT_EQ(VexaImageGetGMLData(file)->first.xml[0], '2');
+    EXPECT_EQ(VexaImageGetNumXMLBoxes(file), 2);
+}
+
+TEST(Metadata, CountsAndOrdersChannels) {
+    struct Case {
+        Bytes file;
+        int32_t colours, firstChannel;
+        uint32_t typeOfLast;
+        int32_t transparencyType, globalOpacity;
+    };
+    const Case cases[] = {
+        {HandMadeStream{}, 1, 0, kVexaColorChannel, kVexaNoTransparency, -1},
+        {File(4, Colr(16)), 3, 0, kVexaUnspecifiedChannel, kVexaNoTransparency, -1},
+        {File(4, Colr(12)), 4, 0, kVexaColorChannel, kVexaNoTransparency, -1},
+        {File(4, Box("colr", {2, 0, 0, 9})), 3, 0, kVexaUnspecifiedChannel, kVexaNoTransparency, -1},
+        {File(3, Colr(50)), -1, 0, kVexaUnspecifiedChannel, kVexaNoTransparency, -1},
+        {File(4, Box("cdef", U16({4, 0, 0, 3, 1, 0, 2, 2, 0, 1, 3, 2, 0}))), 3, 2, kVexaPremultipliedChannel,
+         kVexaPremultipliedOpacity, 3},
+        {File(2, Box("cdef", U16({2, 0, 1, 1, 1, 0, 1}))), 1, 1, kVexaColorChannel, kVexaNoTransparency, -1},
+        {File(1, Colr(17) + Box("cdef", U16({1, 0, 65535, 65535}))), 1, 0, kVexaColorChannel, kVexaNoTransparency, -1},
+        {File(2, Colr(17), Box("jplh", Box("opct", {0}))), 1, 0, kVexaUnspecifiedChannel, kVexaOpacity, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const Decoder file(c.file);
+        EXPECT_EQ(VexaImageGetNumColorChannels(file), c.colours);
+        EXPECT_EQ(VexaImageGetChannelIndex(file, 1), c.firstChannel);
+        EXPECT_EQ(VexaImageGetComponentType(file, VexaImageGetNumComponents(file) - 1), c.typeOfLast);
+        EXPECT_EQ(VexaImageGetTransparencyType(file), c.transparencyType);
+        EXPECT_EQ(VexaImageGetGlobalTransparencyChannelNum(file), c.globalOpacity);
+        EXPECT_EQ(VexaImageGlobalTransparencyChannelPresent(file), c.globalOpacity >= 0);
+    }
+    EXPECT_EQ(VexaImageGetTransparencyChannelNum(Decoder(cases[6].file), 1), 0);
+}
+
+TEST(Metadata, OrdersInterleavedChannelsButNotTheTransform) {
+    const Bytes jp2 = Data("rgb.jp2");
+    const Bytes ihdr = Slice(jp2, Find(jp2, Text("ihdr")) - 4, Find(jp2, Text("ihdr")) + 18);
+    const Bytes reversed = kPreamble + Box("jp2h", ihdr + Box("cdef", U16({3, 0, 0, 3, 1, 0, 2, 2, 0, 1}))) +
+                           Slice(jp2, Find(jp2, Text("jp2c")) - 4, jp2.size());
+    EXPECT_EQ(DecodeAll(reversed), Picture("rgb.pam"));
+    EXPECT_EQ(DecodeAll(reversed, {Route::kInterleaved}), Picture("rgb.pam").Select({2, 1, 0}));
+}
+
+TEST(BoxWriter, StartsAFileWithTheseBytes) {
+    SyntheticEncoder encoder(16, 16);
+    ASSERT_EQ(encoder.Encode(true), kVexaOk);
+    const Bytes expected = Slice(kPreamble, 0, 12) + Box("ftyp", Text("jp2 ") + U32({0}) + Text("jp2 jpxbjpx ")) +
+                           Box("rreq", {1, 0xF0, 0xF0, 0, 4, 0, 1, 0x80, 0, 5, 0x40, 0, 12, 0x20, 0, 18, 0x10, 0, 0}) +
+                           Box("jp2h", Box("ihdr", U32({16, 16}) + Bytes{0, 3, 7, 7, 1, 0}) + Colr(16)) + U32({0}) +
+                           Text("jp2c");
+    EXPECT_EQ(Slice(encoder.out.bytes, 0, 120), expected);
+}
+
+TEST(BoxWriter, WritesEveryKindSoThatItReadsBack) {
+    const Decoder source(Data("every-box.jpx"));
+    const VexaEncOpt& read = *source.options->params;
+    SyntheticEncoder encoder(16, 16, {8, 8, 8, 1, 12});
+    VexaEncOpt& o = *encoder.options;
+    o.numColorChannels = o.alphaComponent = 3;
+    o.hasAlpha = o.hasTransparency = o.hasXML = o.numXML = o.hasUUID = o.numUUID = o.hasGML = o.hasPalette =
+        o.hasResolution = 1;
+    o.transparencyComponent = 4;
+    o.transparencyType = kVexaPremultipliedChannel;
+    std::tie(o.colorSpecs, o.xmlBoxes, o.uuidBoxes, o.gmlData) =
+        std::tie(read.colorSpecs, read.xmlBoxes, read.uuidBoxes, read.gmlData);
+    uint8_t entries[2][3] = {{1, 2, 3}, {4, 5, 6}}, *rows[] = {entries[0], entries[1]};
+    uint32_t columnDepths[] = {7, 8};
+    VexaPalette palette{2, 2, columnDepths, rows, kVexaPaletteByEntry, nullptr, nullptr, nullptr};
+    o.palette = &palette;
+    o.resolutionX = 72;
+    o.resolutionY = 4800;
+    char text[] = "hello";
+    VexaClientData comment{text, 5};
+    o.comment = &comment;
+    ASSERT_EQ(encoder.Encode(), kVexaOk);
+    EXPECT_EQ(VexaImageGetTransparencyType(encoder), kVexaPremultipliedOpacity);
+
+    const Bytes& file = encoder.out.bytes;
+    const Bytes& original = source.stream.bytes;
+    EXPECT_EQ(FindFormalFault(file), "");
+    const auto sameBoxes = [&](const char* first, const char* next, size_t from) {
+        const size_t at = Find(original, Text(first), from);
+        return Contains(file, Slice(original, at - 4, Find(original, Text(next), at) - 4));
+    };
+    EXPECT_TRUE(sameBoxes("xml ", "uuid", 0) && sameBoxes("uuid", "asoc", 0) && sameBoxes("asoc", "free", 0));
+    EXPECT_TRUE(Contains(file, Colr(14, U32({1, 2, 3, 4, 5, 6}) + Text("CT") + U16({5000}))));
+    EXPECT_TRUE(Contains(file, Box("bpcc", {7, 7, 7, 11})));
+    EXPECT_TRUE(Contains(file, Box("resc", U16({18897, 1, 2834, 1}) + Bytes{1, 0})));
+    EXPECT_TRUE(Contains(file, Text("rreq") + Bytes{1, 0xFA, 0xF8, 0, 6}));
+    EXPECT_TRUE(Contains(file, Bytes{0, 43, 0x08, 0, 67, 0x04, 0, 1} + Bytes(16, 'i') + Bytes{0x02}));
+    EXPECT_TRUE(Contains(file, Segment(0x64, U16({1}) + Text("hello"))));
+
+    const Decoder back(file);
+    ASSERT_EQ(back.status, kVexaOk);
+    EXPECT_EQ(VexaImageGetColorSpecList(back)->count, 5);
+    EXPECT_EQ(VexaImageGetICCProfile(back)->size, 7u);
+    EXPECT_EQ(Text(VexaImageGetPalette(back)->columns[1], 4), "\2\3\5\6");
+    EXPECT_EQ(VexaImageGetGlobalTransparencyChannelNum(back), 3);
+    EXPECT_EQ(VexaImageGetTransparencyType(back), kVexaPremultipliedOpacity);
+    EXPECT_NEAR(back.options->params->resolutionY, 4800, 1);
+}
