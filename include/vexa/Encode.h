@@ -6,9 +6,10 @@
 //     and nothing is cut from it, so the one rate control is the `quality` of kVexaRateNoAllocation.
 //
 // Then VexaImageDestroy and VexaEncOptDestroy. Options that cannot be honoured give kVexaBadArgument before anything is
-// written: among them subsampled components, depths above 26 bits, RPCL and PCRL, more than 255 tile-parts in a tile
-// and more than 65,535 tiles. Outside kVexaRateNoAllocation the 9/7 wavelet quantises with a step of 1, which caps its
-// quality near 50 dB at 8 bits. Failures: see Image.h.
+// written: among them subsampled components, depths above 26 bits, RPCL and PCRL, more than 255 tile-parts in a tile,
+// more than 65,535 tiles, and a tile that crosses a multiple of 32,768. (An image of 32,767 or more either way can be
+// written, but not read by this library.) Outside kVexaRateNoAllocation the 9/7 wavelet quantises with a step of 1,
+// which caps its quality near 50 dB at 8 bits. Failures: see Image.h.
 #pragma once
 
 #include "vexa/Image.h"
@@ -41,8 +42,8 @@ VEXA_API int32_t VexaImageWriteJPXHeaders(IVexaImage* image, uint32_t* length);
 VEXA_API int32_t VexaImageCompressAndWriteTile(IVexaImage* image, uint32_t tile, uint32_t* bytes);
 
 /// Two names for one call: after compressing, forms the layers as VexaImageEncodeImage would and writes nothing.
-/// `*bytes` receives an estimate of the file's length and `*psnr` -1. It may be repeated with another quality or
-/// target.
+/// `*bytes` receives an estimate of the file's length and `*psnr` -1. `quality` counts only with kVexaRateQuality and
+/// kVexaRateQualityAlt. It may be repeated with another quality or target.
 VEXA_API int32_t VexaImageOptimizeImage(IVexaImage* image, uint32_t quality, uint32_t* bytes, float* psnr);
 VEXA_API int32_t VexaImageGetDecodedImage(IVexaImage* image, uint32_t quality, uint32_t* bytes, float* psnr);
 

@@ -89,7 +89,7 @@ struct VEXA_API VexaEncOpt {
     int32_t targetCodeBytes;      ///< [-1]. The encoder stores its byte target; set -1 again before the next encode.
     uint32_t progressPerStage;    ///< Each stage makes a progress report of its own.
     uint32_t numLayers;           ///< [1]. Forming the layers overwrites it with the count chosen, usually 6.
-    uint32_t* layerValues;        ///< Owned (from the memory table's malloc), `numLayers` entries; never read.
+    uint32_t* layerValues;        ///< Owned (from the memory table's malloc), `numLayers` entries; only cloned.
     uint32_t progressionOrder;    ///< A VexaProgressionOrder [RLCP].
     uint32_t xcb, ycb;            ///< Code-block exponents [5, 5]: 2 or more, 12 at most together, ycb 5 at most.
 
@@ -101,7 +101,7 @@ struct VEXA_API VexaEncOpt {
     float gainScale;    ///< Divides the band gains from which step sizes are chosen; 0 stands for 1.
     float psnrTarget;   ///< [40] dB.
     uint32_t unused3;
-    uint32_t* extraValues;  ///< Owned as `layerValues` is, `extraCount` entries; never read.
+    uint32_t* extraValues;  ///< Owned as `layerValues` is, `extraCount` entries.
     uint32_t extraCount;
     uint32_t hasGML;
     VexaGMLData* gmlData;  ///< Borrowed.
@@ -125,15 +125,16 @@ extern "C" {
 
 /// Zeroed options that the host initialises and destroys; NULL when out of memory.
 VEXA_API VexaEncOpt* VexaEncOptCreate();
-/// Sets the defaults, for an image of components of one depth. Fields without a default keep their values. 0 or
-/// kVexaOutOfMemory.
+/// Sets the defaults, for an image of components of one depth. Fields without a default keep their values. What the
+/// object owns from an earlier initialisation is freed. 0 or kVexaOutOfMemory.
 VEXA_API int32_t VexaEncOptInitToDefaults(VexaEncOpt* options, uint32_t width, uint32_t height, uint32_t tileWidth,
                                           uint32_t tileHeight, int32_t numComponents, uint32_t bitDepth);
 /// The same with a copy of `geometry`; kVexaBadArgument if that is NULL.
 VEXA_API int32_t VexaEncOptInitToDefaultsUsingImageGeometry(VexaEncOpt* options, IVexaImageGeometry* geometry);
 /// Sets the defaults, then copies what decides how samples are coded: the geometry, the colour and alpha components,
 /// the transforms, layers, order, code-blocks, rate mode and the two owned arrays. Targets, markers, transparency and
-/// boxes are not copied. 0, kVexaBadArgument for a NULL source, or kVexaOutOfMemory.
+/// boxes are not copied. `numLayers` must not exceed the length of `layerValues`, and encoding may have raised it. 0,
+/// kVexaBadArgument for a NULL source, or kVexaOutOfMemory.
 VEXA_API int32_t VexaEncOptClone(VexaEncOpt* destination, VexaEncOpt* source);
 /// The options' own geometry.
 VEXA_API IVexaImageGeometry* VexaEncOptGetGeomParams(VexaEncOpt* options);

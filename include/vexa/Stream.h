@@ -21,7 +21,7 @@ struct VEXA_API VexaStreamProcsEx {
     bool (*isWritable)(void* base);
 };
 
-/// The older table, with 32-bit counts and offsets.
+/// The older table, with 32-bit counts and offsets. With it the base of the code stream may be NULL.
 struct VEXA_API VexaStreamProcs {
     void* (*open)(void* base, int32_t mode);
     int32_t (*close)(void* handle);

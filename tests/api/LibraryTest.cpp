@@ -45,7 +45,7 @@ TEST(Image, KeepsTheLastFailureAndAnswersByKind) {
     EXPECT_EQ(VexaImageDecodeTilePlanar(fresh.get(), 0, 0, 8, 255, 0), kVexaBadArgument);
     EXPECT_EQ(VexaImageInitDecoderEx(nullptr, nullptr, nullptr, nullptr, nullptr), kVexaNullImage);
     EXPECT_EQ(VexaImageInitDecoder(nullptr, nullptr, nullptr, nullptr, nullptr), kVexaNullImage);
-    EXPECT_EQ(VexaImageInitDecoder(fresh.get(), nullptr, OldStreamProcs(), nullptr, nullptr), kVexaBadArgument);
+    EXPECT_EQ(VexaImageInitDecoderEx(fresh.get(), nullptr, StreamProcs(), nullptr, nullptr), kVexaBadArgument);
 
     Decoder decoder(Data("rgb.jp2"));
     EXPECT_EQ(VexaImageGetErrorDetails(decoder).line, -1);
@@ -120,6 +120,21 @@ TEST(Options, CloneWhatDecidesTheCoding) {
     EXPECT_EQ(VexaEncOptClone(clone.get(), nullptr), kVexaBadArgument);
     EXPECT_EQ(VexaEncOptInitToDefaultsUsingImageGeometry(clone.get(), nullptr), kVexaBadArgument);
     EXPECT_EQ(VexaEncOptDestroy(nullptr) + VexaDecOptDestroy(nullptr), 0);
+}
+
+TEST(Options, DoNotFreeWhatWasAssignedToThem) {
+    SyntheticEncoder encoder(8, 8);
+    const Owner<VexaEncOpt> copy(VexaEncOptCreate(), VexaEncOptDestroy);
+    *copy = *encoder.options;
+    ASSERT_EQ(VexaEncOptClone(copy.get(), encoder.options.get()), kVexaOk);
+    EXPECT_EQ(encoder.Encode(), kVexaOk);
+}
+
+TEST(Options, ServeAnotherEncoderWithMoreLayersThanValues) {
+    SyntheticEncoder encoder(8, 8);
+    encoder.options->layerValues = static_cast<uint32_t*>(MemoryTable()->malloc(4));
+    encoder.options->numLayers = 6;
+    EXPECT_EQ(encoder.Encode(), kVexaOk);
 }
 
 TEST(Options, OutliveTheImageAndServeTheNext) {

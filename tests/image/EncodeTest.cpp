@@ -140,6 +140,8 @@ TEST(Encode, RefusesBeforeItWrites) {
         resize([](VexaImageGeometryParams& p) { std::fill_n(p.depths, 3, 27); }),
         resize([](VexaImageGeometryParams& p) { p.XTsiz = 0; }),
         resize([](VexaImageGeometryParams& p) { p.Xsiz = p.Ysiz = 256 * 8; }),
+        resize(
+            [](VexaImageGeometryParams& p) { std::tie(p.XOsiz, p.Xsiz, p.XTsiz) = std::tuple(32764, 32772, 40000); }),
     };
     for (const auto& spoil : faults) {
         for (const bool isStreamed : {false, true}) {
@@ -160,6 +162,9 @@ TEST(Encode, KeepsItsCallsInOrder) {
     EXPECT_EQ(VexaImageCompressTile(whole, 1), kVexaOk);
     EXPECT_EQ(VexaImageEncodeImage(whole, 100, nullptr, nullptr), kVexaBadArgument);
     EXPECT_EQ(VexaImageCompressAndWriteTile(whole, 0, nullptr), kVexaBadArgument);
+    whole.options->isIrreversible = 0;
+    EXPECT_EQ(VexaImageCompressTile(whole, 0), kVexaBadArgument);
+    whole.options->isIrreversible = 1;
     EXPECT_EQ(VexaImageCompressTile(whole, 0), kVexaOk);
     EXPECT_EQ(VexaImageEncodeImage(whole, 100, nullptr, nullptr), kVexaOk);
     EXPECT_EQ(VexaImageCompressImage(whole), kVexaBadArgument);

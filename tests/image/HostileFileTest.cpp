@@ -28,7 +28,7 @@ TEST(HostileFile, CutAnywhereStillImprovesWithEachLayer) {
     EXPECT_GT(best, 45);
 }
 
-// Visiting every code-block for each packet, or every position of the grid, would take these many minutes.
+// Visiting every code-block for each packet, every pass, or every position of the grid would take these many minutes.
 TEST(HostileFile, CostsNoMoreThanItsLength) {
     Host().cap = 256 << 20;
     const auto lowestResolution = [](const Bytes& file) {
@@ -40,6 +40,14 @@ TEST(HostileFile, CostsNoMoreThanItsLength) {
     layers.cod = Segment(0x52, Bytes{0, 0} + U16({10000}) + Bytes{0, 5, 0, 0, 0, 1});
     layers.body = HandMadeStream::TilePart(0, 0, {}, Bytes(60000, 0x80));
     EXPECT_EQ(lowestResolution(layers), kVexaOk);
+
+    // One code-block, to which each of 65,535 packets adds 164 passes.
+    HandMadeStream passes{.width = 64, .height = 64, .tileWidth = 64, .tileHeight = 64};
+    passes.cod = Segment(0x52, Bytes{0, 0} + U16({65535}) + Bytes{0, 0, 4, 4, 0, 1});
+    Bytes packets{0xFF, 0x7F, 0xF0, 0};
+    for (int layer = 1; layer < 65535; ++layer) packets.insert(packets.end(), {0xFF, 0x7F, 0xE0, 0});
+    passes.body = HandMadeStream::TilePart(0, 0, {}, packets);
+    EXPECT_EQ(lowestResolution(passes), kVexaOk);
 
     // A billion positions of the grid, at few of which a precinct begins.
     HandMadeStream positions{.width = 32766,

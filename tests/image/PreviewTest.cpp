@@ -84,7 +84,7 @@ TEST(Preview, CropsPackedSamplesAndHalvesTheirRange) {
     encoder.procs.getComponent = [](void*, int32_t, int32_t, int32_t* error) -> VexaHandle {
         return *error = 77, nullptr;
     };
-    EXPECT_EQ(VexaImageGetPreviewData(encoder, 0), 77);
+    EXPECT_EQ(VexaImageGetPreviewData(encoder, 0), kVexaOutOfMemory);
 }
 
 TEST(Zoom, ReducesCopiesAndEnlarges) {

@@ -90,6 +90,21 @@ TEST(BoxReader, ReadsOneOfEveryKind) {
     EXPECT_EQ(file.options->params->targetFileSize, Data("subsampled-420-odd.j2k").size());
 }
 
+TEST(BoxReader, PutsUnmappedColumnsInTheGaps) {
+    const Decoder file(
+        File(1, Box("pclr", U16({1}) + Bytes{2, 7, 7, 'a', 'b'}) + Box("cmap", {0, 0, 1, 1, 0, 0, 0, 0})));
+    ASSERT_EQ(file.status, kVexaOk);
+    EXPECT_EQ(Text(VexaImageGetPalette(file)->columns[0], 1) + Text(VexaImageGetPalette(file)->columns[1], 1), "ba");
+}
+
+TEST(BoxReader, ReadsABoxLongerThanItsBuffer) {
+    Bytes xml(150000, 'x');
+    xml.back() = '>';
+    const Decoder file(File(1, {}, Box("xml ", xml)));
+    ASSERT_EQ(file.status, kVexaOk);
+    EXPECT_TRUE(Text(Text(VexaImageGetXMLBoxes(file)->data, VexaImageGetXMLBoxes(file)->length)) == xml);
+}
+
 TEST(BoxReader, TakesOnlyLabelledGml) {
     const Bytes stranger = Box("asoc", Box("lbl ", Text("gml.data")) + GmlNode("other", "1"));
     EXPECT_FALSE(VexaImageIsGMLDataPresent(Decoder(File(1, {}, stranger))));
@@ -111,6 +126,10 @@ TEST(Metadata, CountsAndOrdersChannels) {
         {File(4, Colr(16)), 3, 0, kVexaUnspecifiedChannel, kVexaNoTransparency, -1},
         {File(4, Colr(12)), 4, 0, kVexaColorChannel, kVexaNoTransparency, -1},
         {File(4, Box("colr", {2, 0, 0, 9})), 3, 0, kVexaUnspecifiedChannel, kVexaNoTransparency, -1},
+        {File(2, Colr(0)), 1, 0, kVexaUnspecifiedChannel, kVexaNoTransparency, -1},
+        {File(3, Colr(14, U32({1, 2, 3, 4, 5, 6}) + Text("D65 "))), 3, 0, kVexaColorChannel, kVexaNoTransparency, -1},
+        {File(2, Colr(17), Box("jplh", Box("cdef", U16({2, 0, 0, 1, 1, 1, 0})) + Box("opct", {1}))), 1, 0,
+         kVexaOpacityChannel, kVexaOpacity, 1},
         {File(3, Colr(50)), -1, 0, kVexaUnspecifiedChannel, kVexaNoTransparency, -1},
         {File(4, Box("cdef", U16({4, 0, 0, 3, 1, 0, 2, 2, 0, 1, 3, 2, 0}))), 3, 2, kVexaPremultipliedChannel,
          kVexaPremultipliedOpacity, 3},
@@ -128,7 +147,7 @@ TEST(Metadata, CountsAndOrdersChannels) {
         EXPECT_EQ(VexaImageGetGlobalTransparencyChannelNum(file), c.globalOpacity);
         EXPECT_EQ(VexaImageGlobalTransparencyChannelPresent(file), c.globalOpacity >= 0);
     }
-    EXPECT_EQ(VexaImageGetTransparencyChannelNum(Decoder(cases[6].file), 1), 0);
+    EXPECT_EQ(VexaImageGetTransparencyChannelNum(Decoder(cases[9].file), 1), 0);
 }
 
 TEST(Metadata, OrdersInterleavedChannelsButNotTheTransform) {

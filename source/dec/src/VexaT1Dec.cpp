@@ -5,6 +5,10 @@
 
 namespace {
 
+/// A band has 37 bit-planes at most (T.800 E.1), and a region need not be shifted by more. Further passes are ignored,
+/// as four bytes of packet header can ask for 164 of them.
+constexpr int32_t kMostPasses = NumPassesOf(2 * 37);
+
 /// What the decisions of one bit-plane do to a coefficient, by its sign.
 template <class T>
 struct PlaneValue {
@@ -101,12 +105,12 @@ void VexaT1Dec::DecodePasses(const VexaCodeBlock& block, const VexaBandCoding& b
     VexaMQContexts contexts;
     contexts.Reset();
     int32_t pass = 0;
-    for (VexaCodeBlockLayer* layer = block.firstLayer; layer;) {
+    for (VexaCodeBlockLayer* layer = block.firstLayer; layer && pass < kMostPasses;) {
         const Segment segment = TakeSegment(layer, style.SegmentEnd(pass) - pass);
         VexaSegReader codeBytes(segment.bytes), rawBytes(segment.bytes);
         PassDecoder<T, VexaArithDecoder> mq{{codeBytes, contexts}, nullptr};
         PassDecoder<T, VexaRawDecoder> raw{VexaRawDecoder(rawBytes), nullptr};
-        for (const int32_t end = pass + segment.numPasses; pass < end; ++pass) {
+        for (const int32_t end = std::min(pass + segment.numPasses, kMostPasses); pass < end; ++pass) {
             const PlaneValue<T> value(block.numBitPlanes - 1 - PlanesCompletedBy(pass), offset);
             mq.value = raw.value = &value;
             const VexaPassType type = PassTypeOf(pass);

@@ -35,8 +35,8 @@ void VexaOpenStream::Write(std::span<const uint8_t> bytes) {
 
 void VexaOpenStream::WriteBigEndian(uint32_t value, int size) {
     uint8_t bytes[4];
-    VexaOutBuffer::StoreBigEndian(bytes, value, size);
-    Write(std::span(bytes).first(size));
+    VexaOutBuffer::StoreBigEndian(bytes, value, sizeof bytes);
+    Write(std::span(bytes).last(size));
 }
 
 void VexaOpenStream::Flush() {

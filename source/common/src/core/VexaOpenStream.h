@@ -36,9 +36,6 @@ private:
 struct VexaOldStreamHolder {
     void* stream = nullptr;
     VexaStreamProcs* procs = nullptr;
-
-    /// NULL for a stream that is missing, as it would be without the adapter.
-    void* AsBase() { return stream && procs ? this : nullptr; }
 };
 
 /// Presents the older table as the newer one.

@@ -55,6 +55,7 @@ void IVexaImage::InitEncoder(const VexaHostStreams& host, VexaEncOpt* options, c
     Require(codeStream.Open(streams.Base(), streams.Procs(), kVexaOpenWrite, true) && options && clientProcs,
             kVexaBadArgument);
     encoder = MakeOwned<VexaImageEncoder>(codeStream, streams.TempBase(), *options, *clientProcs);
+    encoder->BeginProgress();
 }
 
 void IVexaImage::Destroy() {

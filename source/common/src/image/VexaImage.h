@@ -47,8 +47,8 @@ private:
     /// The host's streams as the newer table presents them.
     struct AdaptedStreams {
         void Adopt(const VexaHostStreams& streams);
-        void* Base() { return host.oldProcs ? codeStreamHolder.AsBase() : host.base; }
-        void* TempBase() { return host.oldProcs ? tempStreamHolder.AsBase() : host.tempBase; }
+        void* Base() { return host.oldProcs ? &codeStreamHolder : host.base; }
+        void* TempBase() { return host.oldProcs && host.tempBase ? &tempStreamHolder : host.tempBase; }
         VexaStreamProcsEx* Procs() { return host.oldProcs ? &adapter : host.procs; }
 
         VexaHostStreams host{};

@@ -18,6 +18,9 @@ public:
     VexaImageEncoder(VexaOpenStream& stream, void* tempBase, VexaEncOpt& encodeOptions,
                      const VexaClientProcs& clientProcs);
 
+    /// Ends the initialisation, once the image can answer what the host's callback may ask.
+    void BeginProgress();
+
     const VexaTileSet& Tiles() const { return tiles; }
     void CloseTempStream() { pageCache.Destroy(); }
 
@@ -92,10 +95,13 @@ private:
     void WriteBoxes(const VexaOutBuffer& boxes);
     void WriteTileParts(int32_t firstTile, int32_t endTile);
 
+    void PreviewColourChannels(int32_t tile, const VexaRect& region, int r, bool firstComponentOnly);
+    void PreviewExtraChannels(int32_t tile, const VexaRect& region, int r, const VexaPreviewSettings& settings);
     void PreviewExtraChannel(int32_t tile, int32_t c, const VexaRect& region, int r);
 
     VexaOpenStream& codeStream;
     VexaEncOpt& options;
+    const bool isIrreversible;
     OwnedEncOpt extraChannelOptions;
     VexaProgress progress;
     VexaImageDataSource imageDataSource;

@@ -17,6 +17,12 @@ constexpr size_t kMiB = 1 << 20;
 /// What the error of Cb and of Cr weighs when step sizes are chosen.
 constexpr float kChromaWeights[] = {1.0f, 0.30693677f, 0.40394247f};
 
+// T.800 B.6: even without a partition a precinct begins at each multiple of 2^15, and only one is coded.
+bool LiesInOnePrecinct(const VexaRect& tile) {
+    constexpr int kExponent = 15;
+    return tile.x0 >> kExponent == (tile.x1 - 1) >> kExponent && tile.y0 >> kExponent == (tile.y1 - 1) >> kExponent;
+}
+
 bool CanEncode(const IVexaImageGeometry& geometry) {
     bool can = !geometry.ParamsAreInConsistent() && !IsEmpty(geometry.GetImageRect()) &&
                geometry.GetNumTiles() <= kMaxTiles && geometry.GetNumComponents() >= 1 &&
@@ -24,6 +30,8 @@ bool CanEncode(const IVexaImageGeometry& geometry) {
     for (int32_t c = 0; can && c < geometry.GetNumComponents(); ++c) {
         can = !geometry.IsSubsampled(c) && geometry.GetDepth(c) >= 1 && geometry.GetDepth(c) <= kMaxEncodedDepth;
     }
+    for (int32_t tile = 0; can && tile < geometry.GetNumTiles(); ++tile)
+        can = LiesInOnePrecinct(geometry.GetTileRect(tile));
     return can;
 }
 
@@ -46,7 +54,7 @@ bool HasValidCoding(const VexaEncOpt& o) {
 
 VexaImageEncoder::VexaImageEncoder(VexaOpenStream& stream, void* tempBase, VexaEncOpt& encodeOptions,
                                    const VexaClientProcs& clientProcs)
-    : codeStream(stream), options(encodeOptions) {
+    : codeStream(stream), options(encodeOptions), isIrreversible(options.isIrreversible != 0) {
     if (options.rateMode == kVexaRateNoAllocation && options.hasAlpha) options.alphaMode = kVexaAlphaWeight;
     Require(options.geometry && CanEncode(*options.geometry) && HasValidChannels(options) && HasValidCoding(options),
             kVexaBadArgument);
@@ -54,7 +62,9 @@ VexaImageEncoder::VexaImageEncoder(VexaOpenStream& stream, void* tempBase, VexaE
     imageDataSource.Init(clientProcs.imageDataProcs, *options.geometry, options.numColorChannels);
     if (options.rateMode != kVexaRateNoAllocation) InitPageCache(tempBase);
     InitTileComponents();
+}
 
+void VexaImageEncoder::BeginProgress() {
     if (options.progressPerStage || options.rateMode == kVexaRateFileSize) return;
     quality = options.quality;
     progress.Begin(WrapAdd(NumProgressionStepsInEncodeImage(), NumCodedComponents() * tiles.numTiles));
@@ -73,7 +83,10 @@ void VexaImageEncoder::InitTileComponents() {
     tiles.absentComponent = options.hasAlpha ? options.alphaComponent : -1;
     tiles.Init(*options.geometry, static_cast<int32_t>(options.numLevels));
     extraChannelOptions.reset(MakeOwned<VexaEncOpt>().release());
-    CloneOptions(*extraChannelOptions, options);
+    // Without the arrays: an earlier encode may have raised numLayers beyond the length of layerValues.
+    VexaEncOpt bare = options;
+    bare.layerValues = bare.extraValues = nullptr;
+    CloneOptions(*extraChannelOptions, bare);
     extraChannelOptions->isIrreversible = 0;
     ForEachPoint({0, 0, tiles.numComponents, tiles.numTiles}, [&](int32_t c, int32_t tile) {
         IVexaTileComponent& component = tiles.Of(tile)[c];
@@ -92,6 +105,7 @@ void VexaImageEncoder::CheckCodingOptions() const {
         Require(options.*field == (*extraChannelOptions).*field, kVexaBadArgument);
     }
     Require((options.rateMode == kVexaRateNoAllocation) == (extraChannelOptions->rateMode == kVexaRateNoAllocation) &&
+                (options.isIrreversible != 0) == isIrreversible &&
                 options.alphaComponent == extraChannelOptions->alphaComponent && HasValidChannels(options),
             kVexaBadArgument);
 }

@@ -148,8 +148,11 @@ void VexaImageDecoder::FinishTile(int32_t tile, const VexaTileRequest& request, 
 
 // After interleaving, a tile-component of a colour channel has no output image.
 void VexaImageDecoder::DropEmptyOutputs(int32_t tile) {
-    for (IVexaTileComponent& component : tiles.Of(tile)) {
-        if (!component.HasOutput()) component.outputImage.reset();
+    for (int32_t c = 0; c < tiles.numComponents; ++c) {
+        IVexaTileComponent& component = tiles.Of(tile)[c];
+        if (component.outputImage && !component.HasOutput() && Metadata().GetComponentType(c) == kVexaColorChannel) {
+            component.outputImage.reset();
+        }
     }
 }
 

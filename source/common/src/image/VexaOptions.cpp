@@ -1,11 +1,24 @@
 #include "image/VexaOptions.h"
 
+#include <array>
+#include <bit>
+
 namespace {
 
 void FreeOwned(VexaEncOpt& options) noexcept {
     HostDelete()(std::exchange(options.geometry, nullptr));
     HostDelete()(std::exchange(options.extraValues, nullptr));
     HostDelete()(std::exchange(options.layerValues, nullptr));
+}
+
+/// Whether this very object has been initialised before, so that its pointers are its own: not those of a record that
+/// was assigned to it, and not what lay on the host's stack. It is marked as initialised from now on.
+template <class Options>
+bool ExchangeOwnerMark(Options& options) {
+    const auto mark = std::bit_cast<std::array<uint8_t, sizeof(void*)>>(&options);
+    const bool wasMarked = std::equal(mark.begin(), mark.end(), options.reserved);
+    std::ranges::copy(mark, options.reserved);
+    return wasMarked;
 }
 
 void SetDefaults(VexaEncOpt& o) {
@@ -72,8 +85,9 @@ void InitToDefaults(VexaEncOpt& options, const VexaImageGeometryParams& geometry
     options.numComponents = geometry.numComponents;
     auto copy = MakeOwned<IVexaImageGeometry>();
     copy->Init(geometry);
-    FreeOwned(options);
+    if (ExchangeOwnerMark(options)) FreeOwned(options);
     options.geometry = copy.release();
+    options.layerValues = options.extraValues = nullptr;
     SetDefaults(options);
 }
 
@@ -110,7 +124,7 @@ void CloneOptions(VexaEncOpt& destination, const VexaEncOpt& source) {
 
 void InitToDefaults(VexaDecOpt& options) {
     auto params = MakeOwned<VexaEncOpt>();
-    DestroyParams(options);
+    if (ExchangeOwnerMark(options)) DestroyParams(options);
     options.params = params.release();
 }
 

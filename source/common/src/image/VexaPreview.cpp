@@ -113,7 +113,7 @@ void CropToRegion(IVexaImageData& samples, const VexaRect& tile, const VexaRect&
 void VexaImageEncoder::PreviewExtraChannel(int32_t tile, int32_t c, const VexaRect& region, int r) {
     const VexaRect rect = tiles.geometry->GetTileRect(tile);
     const int32_t depth = tiles.geometry->GetDepth(c);
-    IVexaImageData samples = imageDataSource.GetComponentBuffer(c, tile);
+    IVexaImageData samples = imageDataSource.GetComponentBuffer(c, tile, kVexaOutOfMemory);
     if (const int levels = tiles.maxRes - r; levels != 0) {
         samples = ImportSamples(samples, depth, kVexaIntegerSamples);
         FwdDWT53({Locked<int32_t>(samples.GetImageBuffer()).get(), Width(rect)}, rect, levels);
@@ -134,17 +134,29 @@ void VexaImageEncoder::GetPreviewDataOfRegion(uint32_t index, std::optional<Vexa
             kVexaBadArgument);
     const int r = std::min(levels, tiles.maxRes);
 
-    const auto numColours = static_cast<int32_t>(options.numColorChannels);
-    for (int32_t c = numColours; c < tiles.numComponents; ++c) {
+    const bool extrasComeLast = !isCoded && !part;
+    if (!extrasComeLast) PreviewExtraChannels(tile, region, r, settings);
+    PreviewColourChannels(tile, region, r, firstComponentOnly);
+    if (extrasComeLast) PreviewExtraChannels(tile, region, r, settings);
+}
+
+void VexaImageEncoder::PreviewExtraChannels(int32_t tile, const VexaRect& region, int r,
+                                            const VexaPreviewSettings& settings) {
+    for (auto c = static_cast<int32_t>(options.numColorChannels); c < tiles.numComponents; ++c) {
         const bool isWanted = static_cast<uint32_t>(c) == options.transparencyComponent ? settings.transparencyChannel
                                                                                         : settings.alphaChannels;
         if (isWanted && c != tiles.absentComponent) PreviewExtraChannel(tile, c, region, r);
     }
+}
 
-    const int32_t count = firstComponentOnly ? 1 : numColours;
+void VexaImageEncoder::PreviewColourChannels(int32_t tile, const VexaRect& region, int r, bool firstComponentOnly) {
+    const VexaRect rect = tiles.geometry->GetTileRect(tile);
+    const bool isCoded = options.rateMode != kVexaRateNoAllocation;
+    const int32_t count = firstComponentOnly ? 1 : static_cast<int32_t>(options.numColorChannels);
+    OwnedArray<uint8_t> regionMask;
+    if (!isCoded && options.isIrreversible) regionMask = FetchRegionMask(tile);
     const OwnedArray<IVexaImageData> planes = FwdCompTransformTile(tile, count);
-    const bool regionShows = isCoded ? options.alphaMode == kVexaAlphaShift : options.isIrreversible != 0;
-    const OwnedArray<uint8_t> regionMask = regionShows ? FetchRegionMask(tile) : OwnedArray<uint8_t>();
+    if (isCoded && options.alphaMode == kVexaAlphaShift) regionMask = FetchRegionMask(tile);
     for (int32_t c = 0; c < count; ++c) {
         VexaTileEncParams params = ParamsOf(tile, c, regionMask);
         if (isCoded) {

@@ -66,7 +66,10 @@ Owned<IVexaImageData> VexaImageEncoder::Zoom(uint32_t index, uint32_t component,
     auto result = MakeOwned<IVexaImageData>();
     result->Init(Width(size), Height(size), depth / 8, kVexaIntegerSamples, nullptr);
     const OnExit release([&] { imageDataSource.ReleaseCache(); });
-    if (depth == 8) ZoomSamples<uint8_t>(imageDataSource.GetComponentBuffer(c, tile), part, exponent, 255, *result);
+    if (depth == 8) {
+        ZoomSamples<uint8_t>(imageDataSource.GetComponentBuffer(c, tile, kVexaOutOfMemory), part, exponent, 255,
+                             *result);
+    }
     if (depth == 16) ZoomSamples<uint16_t>(imageDataSource.GetComponentBuffer(c, tile), part, exponent, 32768, *result);
     return result;
 }

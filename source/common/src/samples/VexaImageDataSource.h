@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "geometry/VexaGeometry.h"
 #include "samples/VexaImageData.h"
 
@@ -9,8 +11,9 @@ public:
     /// Raises kVexaBadArgument unless the callbacks can deliver every component.
     void Init(const VexaImageDataProcs* callbacks, const IVexaImageGeometry& imageGeometry, uint32_t colorChannels);
 
-    /// Raises the host's own error, or kVexaBadArgument if it gives neither samples nor an error.
-    IVexaImageData GetComponentBuffer(int32_t component, int32_t tile);
+    /// Raises the host's own error (as `failure`, if that is given), or kVexaBadArgument if it gives neither samples
+    /// nor an error.
+    IVexaImageData GetComponentBuffer(int32_t component, int32_t tile, std::optional<int32_t> failure = std::nullopt);
     /// Frees the interleaved tile, which is kept so that the host is asked once for all its channels.
     void ReleaseCache() noexcept;
 
