@@ -47,7 +47,7 @@ TEST(HostileFile, CostsNoMoreThanItsLength) {
     Bytes packets{0xFF, 0x7F, 0xF0, 0};
     for (int layer = 1; layer < 65535; ++layer) packets.insert(packets.end(), {0xFF, 0x7F, 0xE0, 0});
     passes.body = HandMadeStream::TilePart(0, 0, {}, packets);
-    EXPECT_EQ(lowestResolution(passes), kVexaOk);
+    EXPECT_EQ(lowestResolution(passes), kVexaOutOfRange);
 
     // A billion positions of the grid, at few of which a precinct begins.
     HandMadeStream positions{.width = 32766,

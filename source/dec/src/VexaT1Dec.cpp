@@ -5,9 +5,16 @@
 
 namespace {
 
-/// A band has 37 bit-planes at most (T.800 E.1), and a region need not be shifted by more. Further passes are ignored,
-/// as four bytes of packet header can ask for 164 of them.
-constexpr int32_t kMostPasses = NumPassesOf(2 * 37);
+// Four bytes of packet header can ask for 164 passes, so a small file could keep the decoder busy for long. A band has
+// 37 bit-planes at most (T.800 E.1). Only a shifted region has more, and those passes must bring a bit of data each.
+void RequirePlausiblePasses(const VexaCodeBlock& block) {
+    int64_t spare = NumPassesOf(37);
+    if (block.numPasses <= spare) return;
+    for (const VexaCodeBlockLayer* layer = block.firstLayer; layer; layer = layer->next) {
+        spare += 8 * int64_t{layer->numBytes} - layer->numPasses;
+    }
+    Require(spare >= 0, kVexaOutOfRange);
+}
 
 /// What the decisions of one bit-plane do to a coefficient, by its sign.
 template <class T>
@@ -100,17 +107,18 @@ VexaT1Dec::Segment VexaT1Dec::TakeSegment(VexaCodeBlockLayer*& layer, int32_t mo
 template <class T>
 void VexaT1Dec::DecodePasses(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell, float offset,
                              VexaBlockState<VexaDecodedGroup<T>>& state) {
+    RequirePlausiblePasses(block);
     const VexaCodeBlockStyle& style = band.style;
     state.Reset(Width(cell), Height(cell), band.orientation, style.verticallyCausal);
     VexaMQContexts contexts;
     contexts.Reset();
     int32_t pass = 0;
-    for (VexaCodeBlockLayer* layer = block.firstLayer; layer && pass < kMostPasses;) {
+    for (VexaCodeBlockLayer* layer = block.firstLayer; layer;) {
         const Segment segment = TakeSegment(layer, style.SegmentEnd(pass) - pass);
         VexaSegReader codeBytes(segment.bytes), rawBytes(segment.bytes);
         PassDecoder<T, VexaArithDecoder> mq{{codeBytes, contexts}, nullptr};
         PassDecoder<T, VexaRawDecoder> raw{VexaRawDecoder(rawBytes), nullptr};
-        for (const int32_t end = std::min(pass + segment.numPasses, kMostPasses); pass < end; ++pass) {
+        for (const int32_t end = pass + segment.numPasses; pass < end; ++pass) {
             const PlaneValue<T> value(block.numBitPlanes - 1 - PlanesCompletedBy(pass), offset);
             mq.value = raw.value = &value;
             const VexaPassType type = PassTypeOf(pass);
