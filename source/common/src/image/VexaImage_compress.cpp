@@ -19,8 +19,8 @@ constexpr float kChromaWeights[] = {1.0f, 0.30693677f, 0.40394247f};
 
 // T.800 B.6: even without a partition a precinct begins at each multiple of 2^15, and only one is coded.
 bool LiesInOnePrecinct(const VexaRect& tile) {
-    constexpr int kExponent = 15;
-    return tile.x0 >> kExponent == (tile.x1 - 1) >> kExponent && tile.y0 >> kExponent == (tile.y1 - 1) >> kExponent;
+    const auto precinctOf = [](int32_t position) { return position >> kNoPrecinctPartition; };
+    return precinctOf(tile.x0) == precinctOf(tile.x1 - 1) && precinctOf(tile.y0) == precinctOf(tile.y1 - 1);
 }
 
 bool CanEncode(const IVexaImageGeometry& geometry) {
