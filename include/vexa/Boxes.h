@@ -1,6 +1,6 @@
 // What the boxes of a JP2 or JPX file hold (ITU-T T.800 Annex I, T.801 Annex M).
 //
-// The records of a decoded file belong to its VexaDecOpt and live until that is destroyed or used for another image.
+// The records of a decoded file live as long as its image does, or VexaDecOpt::params shows them.
 // The records of an encode belong to the host, which attaches them to its VexaEncOpt.
 #pragma once
 

@@ -49,7 +49,7 @@ extern "C" {
 
 /// A new, empty geometry that the host destroys; NULL when out of memory.
 VEXA_API IVexaImageGeometry* VexaImageGeometryCreate();
-/// Returns 0, also for NULL. Not for a geometry that options own.
+/// Returns 0, also for NULL. Not for one that a VexaEncOpt still owns; that of a decoded file is left alone.
 VEXA_API int32_t VexaImageGeometryDestroy(IVexaImageGeometry* geometry);
 
 /// Fill a geometry with a copy of the values, as often as wanted. 0, also for inconsistent values and (doing nothing)

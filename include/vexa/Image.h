@@ -48,7 +48,7 @@ VEXA_API int32_t VexaImageGetNumComponents(IVexaImage* image);
 VEXA_API int32_t VexaImageGetNumTiles(IVexaImage* image);
 /// Components times tiles.
 VEXA_API int32_t VexaImageGetNumTileComps(IVexaImage* image);
-/// Owned by the options.
+/// That of the options, or of VexaDecOpt::params. It lasts at least as long as the image.
 VEXA_API IVexaImageGeometry* VexaImageGetGeometryParams(IVexaImage* image);
 /// Owned by the image. NULL, with kVexaUnexpected as the error details, for an index out of range or an encoder's
 /// alpha component.

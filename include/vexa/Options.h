@@ -1,5 +1,5 @@
-// The option objects. An image borrows its options from its initialisation until it is destroyed, and writes into
-// them; so one option object serves one image at a time.
+// The option objects. An image borrows its options from its initialisation until it is destroyed. An encoder writes
+// into them, so a VexaEncOpt serves one image at a time. `internal` and `reserved` are the library's.
 #pragma once
 
 #include "vexa/Boxes.h"
@@ -40,7 +40,8 @@ enum VexaAlphaMode : uint32_t {
 /// loss; one of them may be the transparency, and one the "alpha" component, which is not written but marks the region
 /// of interest with its non-zero samples.
 ///
-/// Assignment copies the pointers and not what they point to.
+/// Assignment copies the pointers and not what they point to, so of two such copies only one may be destroyed. But a
+/// copy of VexaDecOpt::params owns nothing, and is destroyed as any other options are.
 struct VEXA_API VexaEncOpt {
     uint32_t width, height;  ///< These five repeat the geometry, which is what the encoder reads.
     uint32_t tileWidth, tileHeight;
@@ -115,8 +116,12 @@ struct VEXA_API VexaDecOpt {
     uint32_t applyColorTransform;
     uint32_t unused0[3];
     float unused1;
-    /// Owned. Initialising a decoder fills it with the file's geometry, boxes, levels, layers, order, wavelet and
-    /// useMCT; `hasAlpha` tells of a region of interest and `targetFileSize` is the length of the code-stream box.
+    /// Initialising a decoder fills it with the file's geometry, boxes, levels, layers, order, wavelet and useMCT;
+    /// `hasAlpha` tells of a region of interest and `targetFileSize` is the length of the code-stream box's contents.
+    ///
+    /// WHAT IT POINTS TO ENDS WITH THE OPTIONS that were initialised, whatever has been assigned from it or from them.
+    /// The geometry and the boxes also end when those options are initialised again or open another file. Only the
+    /// image that read them holds them for longer: until it is destroyed.
     VexaEncOpt* params;
     uint8_t reserved[64];
 };
@@ -125,26 +130,29 @@ extern "C" {
 
 /// Zeroed options that the host initialises and destroys; NULL when out of memory.
 VEXA_API VexaEncOpt* VexaEncOptCreate();
-/// Sets the defaults, for an image of components of one depth. Fields without a default keep their values. What the
-/// object owns from an earlier initialisation is freed. 0 or kVexaOutOfMemory.
+/// Sets the defaults, for an image of components of one depth. Fields without a default keep their values. A geometry
+/// and arrays that the options held are NOT freed, and become the host's (VexaImageGeometryDestroy). 0 or
+/// kVexaOutOfMemory.
 VEXA_API int32_t VexaEncOptInitToDefaults(VexaEncOpt* options, uint32_t width, uint32_t height, uint32_t tileWidth,
                                           uint32_t tileHeight, int32_t numComponents, uint32_t bitDepth);
 /// The same with a copy of `geometry`; kVexaBadArgument if that is NULL.
 VEXA_API int32_t VexaEncOptInitToDefaultsUsingImageGeometry(VexaEncOpt* options, IVexaImageGeometry* geometry);
 /// Sets the defaults, then copies what decides how samples are coded: the geometry, the colour and alpha components,
 /// the transforms, layers, order, code-blocks, rate mode and the two owned arrays. Targets, markers, transparency and
-/// boxes are not copied. `numLayers` must not exceed the length of `layerValues`, and encoding may have raised it. 0,
-/// kVexaBadArgument for a NULL source, or kVexaOutOfMemory.
+/// boxes are not copied. Layers that an encode has added get a value of 0. Returns 0, kVexaBadArgument for a NULL
+/// source, or kVexaOutOfMemory.
 VEXA_API int32_t VexaEncOptClone(VexaEncOpt* destination, VexaEncOpt* source);
 /// The options' own geometry.
 VEXA_API IVexaImageGeometry* VexaEncOptGetGeomParams(VexaEncOpt* options);
-/// Frees the options and what they own. Returns 0, also for NULL.
+/// Frees options from VexaEncOptCreate, and what they own. Returns 0, also for NULL.
 VEXA_API int32_t VexaEncOptDestroy(VexaEncOpt* options);
 
-/// Zeroed options that the host initialises and destroys; NULL when out of memory.
+/// Options that the host initialises and destroys, zeroed but for `reserved`; NULL when out of memory.
 VEXA_API VexaDecOpt* VexaDecOptCreate();
-/// Gives the options an empty `params`, which a decoder requires. 0 or kVexaOutOfMemory.
+/// Gives the options an empty `params`, which a decoder requires. 0 or kVexaOutOfMemory. Options that are not from
+/// VexaDecOptCreate, or have been overwritten as a whole, get a new record each time, which the host frees with
+/// VexaEncOptDestroy.
 VEXA_API int32_t VexaDecOptInitToDefaults(VexaDecOpt* options);
-/// Frees the options, `params` and every record of the file. Returns 0, also for NULL.
+/// Frees options from VexaDecOptCreate, with their own `params`. Returns 0, also for NULL.
 VEXA_API int32_t VexaDecOptDestroy(VexaDecOpt* options);
 }

@@ -20,3 +20,9 @@
 #define VEXA_NEVER_INLINE __attribute__((noinline))
 #define VEXA_KEEP __attribute__((used))
 #endif
+
+#if defined(__clang__)
+#define VEXA_CALLS_AS_ANOTHER_TYPE __attribute__((no_sanitize("function")))
+#else
+#define VEXA_CALLS_AS_ANOTHER_TYPE
+#endif

@@ -100,7 +100,6 @@ TEST(Image, KnowsASignature) {
 
 TEST(Options, CloneWhatDecidesTheCoding) {
     const Owner<VexaEncOpt> source(VexaEncOptCreate(), VexaEncOptDestroy), clone(VexaEncOptCreate(), VexaEncOptDestroy);
-    ASSERT_EQ(VexaEncOptInitToDefaults(source.get(), 1, 1, 1, 1, 1, 1), kVexaOk);
     ASSERT_EQ(VexaEncOptInitToDefaults(source.get(), 100, 50, 64, 32, 3, 12), kVexaOk);
     const VexaEncOpt& o = *source;
     EXPECT_EQ(
@@ -130,6 +129,79 @@ TEST(Options, DoNotFreeWhatWasAssignedToThem) {
     EXPECT_EQ(encoder.Encode(), kVexaOk);
 }
 
+TEST(Options, LeaveAReplacedGeometryToTheHost) {
+    VexaEncOpt onStack{};
+    const Owner<VexaEncOpt> created(VexaEncOptCreate(), VexaEncOptDestroy);
+    for (VexaEncOpt* options : {&onStack, created.get()}) {
+        ASSERT_EQ(VexaEncOptInitToDefaults(options, 1, 1, 1, 1, 1, 8), kVexaOk);
+        VexaImageGeometryDestroy(options->geometry);
+        ASSERT_EQ(VexaEncOptInitToDefaults(options, 2, 2, 2, 2, 1, 8), kVexaOk);
+        const Owner<IVexaImageGeometry> replaced(options->geometry, VexaImageGeometryDestroy);
+        ASSERT_EQ(VexaEncOptClone(options, options), kVexaOk);
+        EXPECT_EQ(VexaImageGeometryGetParams(replaced.get()).Xsiz, 2u);
+    }
+    VexaImageGeometryDestroy(onStack.geometry);
+}
+
+TEST(Options, AndTheirCopiesAreDestroyedInAnyOrder) {
+    std::array order{0, 1, 2, 3};
+    do {
+        Decoder decoder(Data("every-box.jpx"));
+        VexaDecOpt* copy = VexaDecOptCreate();
+        *copy = *decoder.options;
+        VexaEncOpt* transcode = VexaEncOptCreate();
+        *transcode = *decoder.options->params;
+        for (const int step : order) {
+            if (step == 0) decoder.image.reset();
+            if (step == 1) decoder.options.reset();
+            if (step == 2) VexaDecOptDestroy(copy);
+            if (step == 3) VexaEncOptDestroy(transcode);
+        }
+    } while (std::ranges::next_permutation(order).found);
+}
+
+TEST(Options, LetTheHostReleaseTheirParams) {
+    Decoder decoder(Data("every-box.jpx"));
+    VexaDecOpt onStack{};
+    for (VexaDecOpt* options : {&onStack, &onStack, decoder.options.get()}) {
+        ASSERT_EQ(VexaDecOptInitToDefaults(options), kVexaOk);
+        decoder.image.reset(VexaImageCreate());
+        ASSERT_EQ(VexaImageInitDecoderEx(decoder, &decoder.stream, StreamProcs(), options, nullptr), kVexaOk);
+        decoder.image.reset();
+        VexaImageGeometryDestroy(std::exchange(options->params->geometry, nullptr));
+        VexaEncOptDestroy(options->params);
+    }
+}
+
+TEST(Options, ServeTwoDecodersAtOnce) {
+    Decoder first(Data("rgb.jp2")), second(Data("every-box.jpx"));
+    second.image.reset(VexaImageCreate());
+    ASSERT_EQ(VexaImageInitDecoderEx(second, &second.stream, StreamProcs(), first.options.get(), nullptr), kVexaOk);
+    EXPECT_EQ(first.Decode().samples, Picture("rgb.pam"));
+    EXPECT_FALSE(VexaImageXMLPresent(first));
+    EXPECT_EQ(second.Decode().samples, DecodeAll(Data("every-box.jpx")));
+}
+
+TEST(Options, OutliveTheImageAndServeTheNextWithoutGrowing) {
+    Decoder decoder(Data("every-box.jpx"));
+    decoder.image.reset(VexaImageCreate());
+    const uint64_t held = Host().heldBytes;
+    const VexaEncOpt& params = *decoder.options->params;
+    EXPECT_EQ(Text(params.xmlBoxes->data, params.xmlBoxes->length), "<a/>");
+
+    const auto open = [&](const char* name) {
+        decoder.stream.bytes = Data(name);
+        EXPECT_EQ(VexaImageInitDecoderEx(decoder, &decoder.stream, StreamProcs(), decoder.options.get(), nullptr), 0);
+        decoder.image.reset(VexaImageCreate());
+    };
+    open("order-rpcl.j2k");
+    EXPECT_EQ(std::tuple(params.hasXML, params.targetFileSize, params.progressionOrder), std::tuple(0u, 0u, 2u));
+    ASSERT_EQ(VexaDecOptInitToDefaults(decoder.options.get()), kVexaOk);
+    EXPECT_EQ(decoder.options->params->geometry, nullptr);
+    open("every-box.jpx");
+    EXPECT_EQ(Host().heldBytes, held);
+}
+
 TEST(Options, ServeAnotherEncoderWithMoreLayersThanValues) {
     SyntheticEncoder encoder(8, 8);
     encoder.options->layerValues = static_cast<uint32_t*>(MemoryTable()->malloc(4));
@@ -137,15 +209,18 @@ TEST(Options, ServeAnotherEncoderWithMoreLayersThanValues) {
     EXPECT_EQ(encoder.Encode(), kVexaOk);
 }
 
-TEST(Options, OutliveTheImageAndServeTheNext) {
-    Decoder decoder(Data("every-box.jpx"));
-    decoder.image.reset(VexaImageCreate());
-    const VexaEncOpt& params = *decoder.options->params;
-    EXPECT_EQ(Text(params.xmlBoxes->data, params.xmlBoxes->length), "<a/>");
-
-    decoder.stream.bytes = Data("order-rpcl.j2k");
-    ASSERT_EQ(VexaImageInitDecoderEx(decoder, &decoder.stream, StreamProcs(), decoder.options.get(), nullptr), kVexaOk);
-    EXPECT_EQ(std::tuple(params.hasXML, params.targetFileSize, params.progressionOrder), std::tuple(0u, 0u, 2u));
+TEST(Options, CloneNoMoreLayerValuesThanTheHostGave) {
+    SyntheticEncoder encoder(128, 128);
+    encoder.options->layerValues = static_cast<uint32_t*>(MemoryTable()->malloc(4));
+    encoder.options->layerValues[0] = 77;
+    for (int encode = 0; encode < 2; ++encode) {
+        ASSERT_EQ(encoder.Encode(), kVexaOk);
+        encoder.Restart();
+        const Owner<VexaEncOpt> clone(VexaEncOptCreate(), VexaEncOptDestroy);
+        ASSERT_EQ(VexaEncOptClone(clone.get(), encoder.options.get()), kVexaOk);
+        EXPECT_EQ(std::vector(clone->layerValues, clone->layerValues + clone->numLayers),
+                  (std::vector<uint32_t>{77, 0, 0, 0, 0, 0}));
+    }
 }
 
 TEST(ImageData, OwnsOnlyTaggedHandles) {

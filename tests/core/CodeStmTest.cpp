@@ -76,3 +76,29 @@ TEST(CodeStm, TakesLongSeeksInSteps) {
     EXPECT_EQ(calls, (decltype(calls){{kVexaSeekStart, 0x7FFFFFFF}, {kVexaSeekCurrent, 1}}));
     stream.Die();
 }
+
+TEST(CodeStm, TakesAnyLowByteButZeroForTrue) {
+    const auto answering = [](auto answer) {
+        uint32_t (*callback)(void*) = [](void*) -> uint32_t { return decltype(answer)::value; };
+        return reinterpret_cast<bool (*)(void*)>(reinterpret_cast<void (*)()>(callback));
+    };
+    const auto yes = answering(std::integral_constant<uint32_t, 2>()),
+               no = answering(std::integral_constant<uint32_t, 0x100>());
+    VexaStreamProcsEx procs = *StreamProcs();
+    std::tie(procs.isSeekable, procs.isReadable, procs.isWritable) = std::tie(no, yes, yes);
+    MemoryStream host;
+    VexaCodeStm stream;
+    ASSERT_EQ(stream.InitVexaCodeStm(0, 1, &host, &procs, kVexaOpenRead, 0), kVexaOk);
+    EXPECT_EQ(std::tuple(stream.ReadOnly(), stream.WriteOnly(), stream.IsSeekable(), stream.IsReadable()),
+              std::tuple(false, false, false, true));
+    stream.Die();
+
+    SyntheticEncoder encoder(8, 8);
+    VexaStreamProcs old = *OldStreamProcs();
+    old.isWritable = yes;
+    VexaUserActions actions{yes, nullptr, nullptr, nullptr};
+    VexaClientProcs client{&actions, &encoder.procs};
+    ASSERT_EQ(VexaImageInitEncoder(encoder, encoder.options.get(), &encoder.out, nullptr, &old, &client), kVexaOk);
+    EXPECT_EQ(VexaImageCompressImage(encoder), kVexaCancelled);
+    encoder.image.reset();
+}

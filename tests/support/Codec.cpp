@@ -251,6 +251,12 @@ int32_t Encoder::Encode(bool isStreamed) {
     return result;
 }
 
+void Encoder::Restart() {
+    image.reset(VexaImageCreate());
+    out.bytes.clear();
+    isInitialised = isCompressed = false;
+}
+
 Samples Encoder::Output(int32_t tile, int32_t component) const {
     return Samples::From(VexaTileComponentGetOutputImage(VexaImageGetTileComponent(*this, tile, component)),
                          depths[component]);

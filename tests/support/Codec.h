@@ -69,6 +69,8 @@ public:
     /// Both initialise first, unless that is done.
     int32_t Compress();
     int32_t Encode(bool isStreamed = false);
+    /// Goes on with a new image, an empty output and the same options.
+    void Restart();
     Samples Output(int32_t tile, int32_t component) const;
 
     operator IVexaImage*() const { return image.get(); }

@@ -41,7 +41,7 @@ IVexaImageGeometry* VexaImageGeometryCreate() {
 }
 
 int32_t VexaImageGeometryDestroy(IVexaImageGeometry* geometry) {
-    return Destroy(geometry);
+    return Destroy(geometry, GeometryDelete());
 }
 
 int32_t VexaImageGeometryInit(IVexaImageGeometry* geometry, const VexaImageGeometryParams* params) {

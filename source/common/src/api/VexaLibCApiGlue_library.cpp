@@ -49,7 +49,7 @@ const char* VexaLibBuildDate() {
 }
 
 VexaEncOpt* VexaEncOptCreate() {
-    return Create<VexaEncOpt>();
+    return GuardedPointer(nullptr, CreateEncOpt);
 }
 
 int32_t VexaEncOptInitToDefaults(VexaEncOpt* options, uint32_t width, uint32_t height, uint32_t tileWidth,
@@ -76,7 +76,7 @@ int32_t VexaEncOptDestroy(VexaEncOpt* options) {
 }
 
 VexaDecOpt* VexaDecOptCreate() {
-    return Create<VexaDecOpt>();
+    return GuardedPointer(nullptr, CreateDecOpt);
 }
 
 int32_t VexaDecOptInitToDefaults(VexaDecOpt* options) {

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "VexaOwners.h"
+#include "core/VexaAsk.h"
 #include "vexa/Stream.h"
 
 namespace {
@@ -219,13 +220,13 @@ bool VexaCodeStm::WriteOnly() {
 }
 
 bool VexaCodeStm::IsSeekable() {
-    return procs->isSeekable(base);
+    return Ask(procs->isSeekable, base);
 }
 
 bool VexaCodeStm::IsReadable() {
-    return procs->isReadable(base);
+    return Ask(procs->isReadable, base);
 }
 
 bool VexaCodeStm::IsWritable() {
-    return procs->isWritable(base);
+    return Ask(procs->isWritable, base);
 }

@@ -1,5 +1,6 @@
 #include "core/VexaOpenStream.h"
 
+#include "core/VexaAsk.h"
 #include "core/VexaOutBuffer.h"
 
 VexaOpenStream::VexaOpenStream() {
@@ -90,8 +91,8 @@ VexaStreamProcsEx MakeStreamProcsExAdapter() {
             return Old(handle).procs->seek(Old(handle).stream, origin, static_cast<int32_t>(offset));
         },
         .tell = [](void* handle) -> int64_t { return Old(handle).procs->tell(Old(handle).stream); },
-        .isSeekable = [](void* base) { return Old(base).procs->isSeekable(Old(base).stream); },
-        .isReadable = [](void* base) { return Old(base).procs->isReadable(Old(base).stream); },
-        .isWritable = [](void* base) { return Old(base).procs->isWritable(Old(base).stream); },
+        .isSeekable = [](void* base) { return Ask(Old(base).procs->isSeekable, Old(base).stream); },
+        .isReadable = [](void* base) { return Ask(Old(base).procs->isReadable, Old(base).stream); },
+        .isWritable = [](void* base) { return Ask(Old(base).procs->isWritable, Old(base).stream); },
     };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VexaAsk.h"
 #include "core/VexaError.h"
 #include "vexa/Image.h"
 
@@ -8,7 +9,7 @@ class VexaProgress {
 public:
     void SetActions(const VexaUserActions* table) { actions = table; }
 
-    bool CancelRequested() { return actions && actions->cancel && actions->cancel(this); }
+    bool CancelRequested() { return actions && actions->cancel && Ask(actions->cancel, this); }
     void RaiseIfCancelled() { Require(!CancelRequested(), kVexaCancelled); }
 
     void Begin(int32_t steps) {

@@ -41,10 +41,19 @@ public:
     /// Undoes one turn of the grid and applies another.
     VexaRect TransformRectUsingOrientations(const VexaRect& rect, int32_t fromAngle, int32_t toAngle) const;
 
+    /// It is part of a decoded file's records, and ends with them.
+    bool isLent = false;
+
 private:
     VexaImageGeometryParams siz{};
     OwnedArray<uint32_t> depths, XRsiz, YRsiz;
     int32_t numXTiles = 0, numYTiles = 0;
+};
+
+struct GeometryDelete {
+    void operator()(IVexaImageGeometry* geometry) const noexcept {
+        if (geometry && !geometry->isLent) HostDelete()(geometry);
+    }
 };
 
 constexpr VexaRect RectOf(const VexaTileGeometry& record) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/VexaMetadata.h"
+#include "image/VexaOptions.h"
 #include "syntax/VexaTilePartIndex.h"
 #include "tile/VexaTile.h"
 #include "tile/VexaTileSet.h"
@@ -47,9 +48,9 @@ private:
         int32_t orientation;
     };
 
-    void ReadHeaders(VexaBlkAllocator& boxArena);
+    void ReadHeaders();
     void CheckBoxesAgainstSIZ() const;
-    void RecordParameters(Owned<VexaBlkAllocator> boxArena);
+    void RecordParameters();
     void InitTileComponents();
 
     VexaOutputFormat FormatOf(const VexaDecodeArgs& args) const;
@@ -75,6 +76,8 @@ private:
     VexaDecOpt& options;
     const VexaDecodeSettings& settings;
     VexaDecDataMgr input;
+    const SharedFileRecords file;
+    VexaEncOpt parameters{};  // A copy, as the options may go on to serve another image.
     std::optional<VexaFileFormatInfo> fileFormat;
     VexaMainHeader mainHeader;
     VexaTilePartIndex tilePartIndex;

@@ -82,8 +82,8 @@ void VexaImageEncoder::InitPageCache(void* tempBase) {
 void VexaImageEncoder::InitTileComponents() {
     tiles.absentComponent = options.hasAlpha ? options.alphaComponent : -1;
     tiles.Init(*options.geometry, static_cast<int32_t>(options.numLevels));
-    extraChannelOptions.reset(MakeOwned<VexaEncOpt>().release());
-    // Without the arrays: an earlier encode may have raised numLayers beyond the length of layerValues.
+    extraChannelOptions.reset(CreateEncOpt());
+    // Without the arrays, which nothing reads: the host need not have kept their counts true.
     VexaEncOpt bare = options;
     bare.layerValues = bare.extraValues = nullptr;
     CloneOptions(*extraChannelOptions, bare);

@@ -1,7 +1,6 @@
 // Opening an image for decoding.
 
 #include "image/VexaImageDecoder.h"
-#include "image/VexaOptions.h"
 
 namespace {
 
@@ -42,16 +41,15 @@ void RecordBoxes(const VexaFileFormatInfo& info, VexaEncOpt& params) {
 
 VexaImageDecoder::VexaImageDecoder(VexaOpenStream& stream, VexaDecOpt& decodeOptions,
                                    const VexaDecodeSettings& decodeSettings)
-    : options(decodeOptions), settings(decodeSettings) {
+    : options(decodeOptions), settings(decodeSettings), file(MakeOwned<VexaFileRecords>().release()->Share()) {
     input.Init(stream);
     Require(options.params, kVexaBadArgument);
-    auto boxArena = MakeOwned<VexaBlkAllocator>();
-    ReadHeaders(*boxArena);
+    ReadHeaders();
     const VexaImageSize& siz = mainHeader.imageSize;
     Require(!siz.isAnySigned && std::ranges::max(siz.depths) <= kMaxSampleDepth, kVexaUnsupported);
-    RecordParameters(std::move(boxArena));
+    RecordParameters();
 
-    IVexaImageGeometry& geometry = *options.params->geometry;
+    IVexaImageGeometry& geometry = file->geometry;
     if (geometry.ParamsAreInConsistent()) Raise(kVexaBadArgument, kVexaWarning);
     Require(geometry.GetNumTiles() <= kMaxTiles, kVexaSyntaxError);
     tiles.Init(geometry, mainHeader.codingStyle.numLevels);
@@ -62,12 +60,12 @@ VexaImageDecoder::VexaImageDecoder(VexaOpenStream& stream, VexaDecOpt& decodeOpt
 }
 
 VexaMetadata VexaImageDecoder::Metadata() const {
-    return {*options.params, false, tiles.numComponents, fileFormat ? fileFormat->opacity : nullptr};
+    return {parameters, false, tiles.numComponents, fileFormat ? fileFormat->opacity : nullptr};
 }
 
-void VexaImageDecoder::ReadHeaders(VexaBlkAllocator& boxArena) {
+void VexaImageDecoder::ReadHeaders() {
     input.seekingAllowed = false;
-    if (input.PeekMarker() != kSOC) fileFormat = ReadFileFormat(input, boxArena);
+    if (input.PeekMarker() != kSOC) fileFormat = ReadFileFormat(input, file->boxes);
     try {
         ReadCodestreamHeader(mainHeader, input);
     } catch (const IVexaException&) {
@@ -87,10 +85,10 @@ void VexaImageDecoder::CheckBoxesAgainstSIZ() const {
             kVexaBadBox);
 }
 
-void VexaImageDecoder::RecordParameters(Owned<VexaBlkAllocator> boxArena) {
+void VexaImageDecoder::RecordParameters() {
+    file->geometry.Init(mainHeader.imageSize.AsParams());
+    LendFileRecords(options, *file);
     VexaEncOpt& params = *options.params;
-    InitToDefaults(params, mainHeader.imageSize.AsParams());
-    AdoptBoxRecords(params, std::move(boxArena));
     const VexaCodingStyle& style = mainHeader.codingStyle;
     params.isIrreversible = style.isIrreversible;
     params.numLayers = style.numLayers;
@@ -100,6 +98,7 @@ void VexaImageDecoder::RecordParameters(Owned<VexaBlkAllocator> boxArena) {
     params.hasAlpha = !mainHeader.rgnShifts.empty();
     params.targetFileSize = 0;
     if (fileFormat) RecordBoxes(*fileFormat, params);
+    parameters = params;
 }
 
 void VexaImageDecoder::InitTileComponents() {

@@ -204,7 +204,7 @@ void VexaImageEncoder::AllocateLayers() {
     if (options.rateMode == kVexaRatePsnr && !options.lossless) {
         Require(std::isfinite(options.psnrTarget), kVexaBadArgument);
         const double samples = static_cast<double>(Area(tiles.geometry->GetImageRect())) * options.numColorChannels;
-        options.numLayers = 1;
+        StoreNumLayers(options, 1);
         // With a component transform, the luminance alone stands for the three channels.
         AllocateLayersByPsnr(search, UsesComponentTransform(options)
                                          ? VexaPsnrTarget{options.psnrTarget, samples / 3, options.numColorChannels,
@@ -212,7 +212,7 @@ void VexaImageEncoder::AllocateLayers() {
                                          : VexaPsnrTarget{options.psnrTarget, samples, 1, 1.0f});
     } else {
         const GrowingArray<int64_t> targets = ComputeLayerTargets();
-        options.numLayers = static_cast<uint32_t>(targets.size());
+        StoreNumLayers(options, static_cast<uint32_t>(targets.size()));
         AllocateLayersBySize(search, targets, codedBytesColour);
     }
     layersFormed = true;

@@ -1,27 +1,73 @@
 #include "image/VexaOptions.h"
 
-#include <array>
-#include <bit>
+#include <cstring>
 
 namespace {
 
-void FreeOwned(VexaEncOpt& options) noexcept {
-    HostDelete()(std::exchange(options.geometry, nullptr));
+// The host may assign options, keep them on its stack, and destroy what an initialisation has replaced. So no pointer
+// in them proves that they own what it points to. What the library must know for certain lies behind the fields of the
+// objects that it allocates, where no assignment reaches it.
+
+struct AllocatedEncOpt : VexaEncOpt {
+    SharedFileRecords file;  // Of a decoder's parameter record.
+    bool isPartOfDecOpt = false;
+};
+
+struct AllocatedDecOpt : VexaDecOpt {
+    AllocatedEncOpt record;
+};
+
+// What concerns the fields themselves is noted in `reserved`, and so is copied with them.
+
+struct EncOptNotes {
+    const IVexaImageGeometry* lentGeometry;
+    const uint32_t* layerValues;
+    uint32_t numLayerValues;
+    uint32_t numLayers;  // These two as the encoder has left them.
+    int32_t targetCodeBytes;
+};
+
+struct DecOptNotes {
+    const VexaDecOpt* allocated;  // The options themselves, if they are an AllocatedDecOpt.
+    AllocatedEncOpt* record;
+};
+
+template <class Notes, class Options>
+Notes Read(const Options& options) {
+    Notes notes;
+    std::memcpy(&notes, options.reserved, sizeof(notes));
+    return notes;
+}
+
+template <class Notes, class Options>
+void Write(Options& options, const Notes& notes) {
+    std::memcpy(options.reserved, &notes, sizeof(notes));
+}
+
+uint32_t NumLayerValues(const VexaEncOpt& options) {
+    const auto notes = Read<EncOptNotes>(options);
+    if (!options.layerValues) return 0;
+    const bool isAsLeft = options.layerValues == notes.layerValues && options.numLayers == notes.numLayers;
+    return isAsLeft ? notes.numLayerValues : options.numLayers;
+}
+
+void FreeOwned(AllocatedEncOpt& options) noexcept {
+    IVexaImageGeometry* geometry = std::exchange(options.geometry, nullptr);
+    // A lent geometry may be gone by now.
+    if (geometry != Read<EncOptNotes>(options).lentGeometry) GeometryDelete()(geometry);
     HostDelete()(std::exchange(options.extraValues, nullptr));
     HostDelete()(std::exchange(options.layerValues, nullptr));
+    options.file.reset();
 }
 
-/// Whether this very object has been initialised before, so that its pointers are its own: not those of a record that
-/// was assigned to it, and not what lay on the host's stack. It is marked as initialised from now on.
-template <class Options>
-bool ExchangeOwnerMark(Options& options) {
-    const auto mark = std::bit_cast<std::array<uint8_t, sizeof(void*)>>(&options);
-    const bool wasMarked = std::equal(mark.begin(), mark.end(), options.reserved);
-    std::ranges::copy(mark, options.reserved);
-    return wasMarked;
-}
+void SetDefaults(VexaEncOpt& o, IVexaImageGeometry* geometry) {
+    o.geometry = geometry;
+    o.width = geometry->GetParams().Xsiz;
+    o.height = geometry->GetParams().Ysiz;
+    o.numComponents = geometry->GetParams().numComponents;
+    o.layerValues = o.extraValues = nullptr;
+    Write(o, EncOptNotes{geometry->isLent ? geometry : nullptr, nullptr, 0, 0, kNoTargetCodeBytes});
 
-void SetDefaults(VexaEncOpt& o) {
     o.hasAlpha = o.hasTransparency = o.useMCT = 0;
     o.alphaComponent = -1;
     o.alphaMode = kVexaAlphaShift;
@@ -44,7 +90,7 @@ void SetDefaults(VexaEncOpt& o) {
     o.isIrreversible = 1;
     o.rateMode = kVexaRateQuality;
     o.lossless = o.progressPerStage = o.extraCount = 0;
-    o.targetCodeBytes = -1;
+    o.targetCodeBytes = kNoTargetCodeBytes;
     o.numLayers = 1;
     o.progressionOrder = kVexaRLCP;
     o.xcb = o.ycb = 5;
@@ -61,34 +107,34 @@ OwnedArray<uint32_t> Filled(size_t count, uint32_t value) {
     return array;
 }
 
-void DestroyParams(VexaDecOpt& options) noexcept {
-    if (!options.params) return;
-    AdoptBoxRecords(*options.params, nullptr);
-    OptionsDelete()(std::exchange(options.params, nullptr));
-}
-
 }  // namespace
 
+VexaEncOpt* CreateEncOpt() {
+    return MakeOwned<AllocatedEncOpt>().release();
+}
+
+VexaDecOpt* CreateDecOpt() {
+    AllocatedDecOpt* options = MakeOwned<AllocatedDecOpt>().release();
+    options->record.isPartOfDecOpt = true;
+    Write(*options, DecOptNotes{options, nullptr});
+    return options;
+}
+
 void OptionsDelete::operator()(VexaEncOpt* options) const noexcept {
-    if (options) FreeOwned(*options);
-    HostDelete()(options);
+    auto* allocated = static_cast<AllocatedEncOpt*>(options);
+    if (!allocated) return;
+    FreeOwned(*allocated);
+    if (!allocated->isPartOfDecOpt) HostDelete()(allocated);
 }
 
 void OptionsDelete::operator()(VexaDecOpt* options) const noexcept {
-    if (options) DestroyParams(*options);
-    HostDelete()(options);
+    HostDelete()(static_cast<AllocatedDecOpt*>(options));
 }
 
 void InitToDefaults(VexaEncOpt& options, const VexaImageGeometryParams& geometry) {
-    options.width = geometry.Xsiz;
-    options.height = geometry.Ysiz;
-    options.numComponents = geometry.numComponents;
     auto copy = MakeOwned<IVexaImageGeometry>();
     copy->Init(geometry);
-    if (ExchangeOwnerMark(options)) FreeOwned(options);
-    options.geometry = copy.release();
-    options.layerValues = options.extraValues = nullptr;
-    SetDefaults(options);
+    SetDefaults(options, copy.release());
 }
 
 void InitToDefaults(VexaEncOpt& options, VexaSize image, VexaSize tile, int32_t numComponents, uint32_t depth) {
@@ -104,7 +150,8 @@ void InitToDefaults(VexaEncOpt& options, VexaSize image, VexaSize tile, int32_t 
 void CloneOptions(VexaEncOpt& destination, const VexaEncOpt& source) {
     const VexaEncOpt from = source;  // The two may be one.
     Require(from.geometry, kVexaBadArgument);
-    auto layerValues = OwnedArray<uint32_t>::CopyOf(from.layerValues, from.layerValues ? from.numLayers : 0);
+    OwnedArray<uint32_t> layerValues(from.layerValues ? from.numLayers : 0);
+    MemCopy(layerValues.data(), from.layerValues, std::min(from.numLayers, NumLayerValues(from)) * sizeof(uint32_t));
     auto extraValues = OwnedArray<uint32_t>::CopyOf(from.extraValues, from.extraValues ? from.extraCount : 0);
     InitToDefaults(destination, from.geometry->GetParams());
 
@@ -123,12 +170,43 @@ void CloneOptions(VexaEncOpt& destination, const VexaEncOpt& source) {
 }
 
 void InitToDefaults(VexaDecOpt& options) {
-    auto params = MakeOwned<VexaEncOpt>();
-    if (ExchangeOwnerMark(options)) DestroyParams(options);
-    options.params = params.release();
+    auto notes = Read<DecOptNotes>(options);
+    if (notes.allocated == &options) {
+        notes.record = &static_cast<AllocatedDecOpt&>(options).record;
+        notes.record->file.reset();
+        static_cast<VexaEncOpt&>(*notes.record) = {};
+    } else {
+        notes = {nullptr, MakeOwned<AllocatedEncOpt>().release()};
+    }
+    options.params = notes.record;
+    Write(options, notes);
 }
 
-void AdoptBoxRecords(VexaEncOpt& params, Owned<VexaBlkAllocator> arena) noexcept {
-    HostDelete()(reinterpret_cast<VexaBlkAllocator*>(
-        std::exchange(params.internal, reinterpret_cast<uintptr_t>(arena.release()))));
+void LendFileRecords(VexaDecOpt& options, VexaFileRecords& file) {
+    SetDefaults(*options.params, &file.geometry);
+    SharedFileRecords share = file.Share();
+    if (AllocatedEncOpt* record = Read<DecOptNotes>(options).record; record == options.params) {
+        record->file = std::move(share);
+    } else {
+        static_cast<void>(share.release());  // A record of the host's own making has no known end.
+    }
+}
+
+void StoreNumLayers(VexaEncOpt& options, uint32_t numLayers) {
+    auto notes = Read<EncOptNotes>(options);
+    notes.numLayerValues = NumLayerValues(options);
+    notes.layerValues = options.layerValues;
+    notes.numLayers = options.numLayers = numLayers;
+    Write(options, notes);
+}
+
+void StoreTargetCodeBytes(VexaEncOpt& options, int32_t bytes) {
+    auto notes = Read<EncOptNotes>(options);
+    notes.targetCodeBytes = options.targetCodeBytes = bytes;
+    Write(options, notes);
+}
+
+bool HostGaveTargetCodeBytes(const VexaEncOpt& options) {
+    return options.targetCodeBytes != kNoTargetCodeBytes &&
+           options.targetCodeBytes != Read<EncOptNotes>(options).targetCodeBytes;
 }

@@ -1,10 +1,40 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/VexaBlkAllocator.h"
 #include "geometry/VexaGeometry.h"
 #include "vexa/Options.h"
 
-/// Destroys options with what they own.
+/// The geometry and the box records of a decoded file. They last as long as the image that read them, or the parameter
+/// record that shows them to the host.
+class VexaFileRecords {
+public:
+    struct Release {
+        void operator()(VexaFileRecords* records) const noexcept {
+            if (--records->holders == 0) HostDelete()(records);
+        }
+    };
+
+    VexaFileRecords() { geometry.isLent = true; }
+    std::unique_ptr<VexaFileRecords, Release> Share() {
+        ++holders;
+        return {this, {}};
+    }
+
+    IVexaImageGeometry geometry;
+    VexaBlkAllocator boxes;
+
+private:
+    std::atomic<int> holders = 0;
+};
+
+using SharedFileRecords = std::unique_ptr<VexaFileRecords, VexaFileRecords::Release>;
+
+VexaEncOpt* CreateEncOpt();
+VexaDecOpt* CreateDecOpt();
+
+/// Destroys what those two have made, with what it owns.
 struct OptionsDelete {
     void operator()(VexaEncOpt* options) const noexcept;
     void operator()(VexaDecOpt* options) const noexcept;
@@ -17,8 +47,15 @@ void InitToDefaults(VexaEncOpt& options, VexaSize image, VexaSize tile, int32_t 
 void CloneOptions(VexaEncOpt& destination, const VexaEncOpt& source);
 void InitToDefaults(VexaDecOpt& options);
 
-/// Makes a decoder's parameter record the owner of the arena that its box records lie in, in place of the last file's.
-void AdoptBoxRecords(VexaEncOpt& params, Owned<VexaBlkAllocator> arena) noexcept;
+/// Sets the parameter record to the defaults for a file's geometry, and lets go of the file before.
+void LendFileRecords(VexaDecOpt& options, VexaFileRecords& file);
+
+inline constexpr int32_t kNoTargetCodeBytes = -1;
+
+// The encoder writes these two fields so that they are not taken for the host's afterwards.
+void StoreNumLayers(VexaEncOpt& options, uint32_t numLayers);
+void StoreTargetCodeBytes(VexaEncOpt& options, int32_t bytes);
+bool HostGaveTargetCodeBytes(const VexaEncOpt& options);
 
 /// Whether a component is the mask of the region of interest, which is never coded.
 inline bool IsAlphaComponent(const VexaEncOpt& options, int32_t c) {
