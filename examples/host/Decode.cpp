@@ -150,8 +150,7 @@ void Info(Arguments& arguments) {
         if (colour->METH == kVexaEnumeratedColor) std::printf("colour space: %u\n", colour->EnumCS);
         if (colour->icc) std::printf("ICC profile: %u bytes\n", colour->icc->size);
     }
-    if (const VexaPalette* palette = VexaImageGetPalette(image))
-        std::printf("palette: %u entries\n", palette->numEntries);
+    if (file.hasPalette) std::printf("palette: %u entries\n", file.palette->numEntries);
     if (file.hasResolution) std::printf("resolution: %.1f x %.1f per inch\n", file.resolutionX, file.resolutionY);
     std::printf("metadata: %u XML, %u UUID, %u GML\n", file.numXML, file.numUUID, file.hasGML);
 }

@@ -44,6 +44,10 @@ TEST(Decode, GivesTheSameSamplesByEveryRoute) {
         {"style-all.j2k", DecodeAll(Data("depth12.jp2")), 0},
         {"lossy97.jp2", Picture("lossy97.pam"), 1},
         {"tile-overrides-97.j2k", Picture("tile-overrides-97.pam"), 1},
+        {"empty-last-contribution.j2k", Row({228}), 0},
+        {"shift25-depth24.j2k", Row({12588608}), 0},
+        {"shift37-depth16.j2k", Row({52768}), 0},
+        {"shift37-depth8.j2k", Row({228}), 0},
     };
     for (const auto& [name, expected, peak] : cases) {
         for (const Route route : kAllRoutes) {
@@ -57,6 +61,53 @@ TEST(Decode, GivesTheSameSamplesByEveryRoute) {
     for (const Route route : {Route::kTiles, Route::kIncremental, Route::kRegion}) {
         EXPECT_EQ(DecodeAll(Data("order-pcrl.j2k"), {route, 1}), Picture("order-pcrl.r1.pam"));
     }
+}
+
+TEST(Decode, FindsTilePartsThatDoNotStateTheirLength) {
+    Bytes file = Data("parts-interleaved.j2k");
+    for (size_t at = 0; (at = Find(file, kSOTBytes, at + 1)) != file.size();) std::fill_n(&file[at + 6], 4, 0);
+    for (const Route route : kAllRoutes) {
+        EXPECT_EQ(DecodeAll(file, {.route = route, .rotation = 180}), Picture("rgb.pam").Turned(180));
+    }
+}
+
+TEST(Decode, ReadsALastPacketOfOneByte) {
+    // The second packet adds a pass without data to a block that the first has included, and no EOC follows.
+    HandMadeStream stream{.width = 1, .height = 1};
+    stream.cod = Segment(0x52, {0, 0, 0, 2, 0, 0, 2, 2, 0, 1});
+    stream.body = HandMadeStream::TilePart(0, 0, {}, {0xCC, 0x10, 0x01, 0xC0});
+    const Bytes whole = stream;
+    EXPECT_EQ(DecodeAll(Slice(whole, 0, whole.size() - 2)), DecodeAll(whole));
+}
+
+TEST(Decode, UndoesAnyShiftExactly) {
+    // A shift without a region: the blocks hold the same bits, and the zero planes above them make them a region.
+    for (const uint32_t isIrreversible : {0, 1}) {
+        SyntheticEncoder encoder(9, 7, {isIrreversible ? 8u : 26u});
+        std::tie(encoder.options->isIrreversible, encoder.options->lossless) = std::tuple(isIrreversible, 1);
+        ASSERT_EQ(encoder.Encode(true), kVexaOk);
+        const Bytes& plain = encoder.out.bytes;
+        const size_t at = Find(plain, kSOTBytes);
+        for (const uint8_t shift : {1, 37, 200}) {
+            const Bytes shifted = Slice(plain, 0, at) + Segment(0x5E, {0, 0, shift}) + Slice(plain, at, plain.size());
+            // Its planes below the shift are missing, for which the 9/7 path adds half a step.
+            EXPECT_LE(PeakError(DecodeAll(shifted), DecodeAll(plain)), isIrreversible ? 3 : 0) << int{shift};
+        }
+    }
+}
+
+TEST(Decode, UndoesAShiftThatWasClampedTo31Planes) {
+    const Samples decoded = DecodeAll(Data("shift-clamped.jp2")),
+                  source = Samples::Synthetic(24, 16, {16, 0}).Select({0});
+    EXPECT_EQ(decoded.Crop({2, 2, 6, 6}), source.Crop({2, 2, 6, 6}));
+    EXPECT_GT(Psnr(decoded, source, 65535), 50);
+}
+
+TEST(Decode, GivesExactlyTheSameWhenIncremental) {
+    SyntheticEncoder encoder(300, 200);
+    std::tie(encoder.options->rateMode, encoder.options->quality) = std::tuple(kVexaRateNoAllocation, 70);
+    ASSERT_EQ(encoder.Encode(), kVexaOk);
+    EXPECT_TRUE(DecodeAll(encoder.out.bytes, {Route::kIncremental}) == DecodeAll(encoder.out.bytes));
 }
 
 TEST(Decode, UsesTheLayersThatAreThere) {
@@ -77,6 +128,29 @@ TEST(Decode, FollowsAStreamThatCannotSeek) {
     EXPECT_EQ(VexaImageDecodeTilePlanar(decoder, 0, 0, 8, 255, 0), kVexaOk);
     EXPECT_EQ(VexaImageDecodeTilePlanar(decoder, 1, 0, 8, 255, 0), kVexaOk);
     EXPECT_EQ(VexaImageDecodeTilePlanar(decoder, 0, 0, 8, 255, 0), kVexaBadArgument);
+}
+
+TEST(Decode, GoesOnAfterRefusingWhatDoesNotComeNext) {
+    const Bytes file = Lossless(Samples::Synthetic(64, 32, {8}), {8}, {{0, 0}, {32, 32}});
+    for (const bool isIncremental : {true, false}) {
+        Decoder decoder(file, false), reference(file);
+        if (isIncremental) VexaImageIncrementalDecodingIsRequired(decoder);
+        for (uint32_t r = 0; r <= (isIncremental ? 4 : 0); ++r) {
+            for (const int32_t tile : {0, 1}) {
+                EXPECT_EQ(VexaImageDecodeTilePlanar(decoder, tile, r + 1, 8, 255, 0), kVexaBadArgument);
+                ASSERT_EQ(VexaImageDecodeTilePlanar(decoder, tile, r, 8, 255, 0), kVexaOk);
+                ASSERT_EQ(VexaImageDecodeTilePlanar(reference, tile, r, 8, 255, 0), kVexaOk);
+                EXPECT_EQ(decoder.Output(tile, 0), reference.Output(tile, 0));
+            }
+        }
+    }
+
+    // What the refused call has passed over is gone, and no later call makes do without it.
+    Decoder layered(Lossless(Samples::Synthetic(64, 32, {8, 8}), {8, 8}, {{0, 0}, {32, 32}}, kVexaCPRL), false);
+    for (const int32_t tile : {0, 1})
+        EXPECT_EQ(VexaImageDecodeTilePlanar(layered, tile, 1, 8, 255, 0), kVexaBadArgument);
+    EXPECT_EQ(VexaImageDecodeTilePlanar(layered, 0, 2, 8, 255, 0), kVexaBadArgument);
+    EXPECT_EQ(VexaImageDecodeTilePlanar(layered, 0, 1, 8, 255, 0), kVexaOk);
 }
 
 TEST(Decode, PassesOverMoreThanItsBufferHolds) {
@@ -107,7 +181,9 @@ TEST(Decode, ScalesToTheRangeAsked) {
     const Bytes deep = Lossless(Row({0, 2048, 4095}), {12}), bytes = Lossless(Row({0, 128, 255}), {8});
     EXPECT_EQ(DecodeFirstComponent(deep, 16, 65535, 0), Row({0, 32768, 65520}));
     EXPECT_EQ(DecodeFirstComponent(deep, 16, 65535, 0, 180), Row({65535, 32776, 0}));
+    EXPECT_EQ(DecodeFirstComponent(deep, 16, 60160, 4096), Row({4096, 32135, 60160}));
     EXPECT_EQ(DecodeFirstComponent(deep, 8, 255, 0), Row({0, 128, 255}));
+    EXPECT_EQ(DecodeFirstComponent(deep, 8, 400, 0), Row({0, 200, 255}));
     EXPECT_EQ(DecodeFirstComponent(deep, 5, 30, 10), Row({10, 20, 30}));
     EXPECT_EQ(DecodeFirstComponent(deep, 32, 4095, 0), Row({0, 2048, 4095}));
     EXPECT_EQ(DecodeFirstComponent(bytes, 8, 200, 0), Row({0, 128, 255}));
@@ -152,6 +228,18 @@ TEST(Decode, ConvertsYCCOnRequest) {
         ASSERT_NEAR(deep.planes[0][i] / 256.0, red, 1);
     }
 
+    // At any range the colours are those of the full one.
+    for (const auto& [depth, maxValue, minValue] : {std::tuple{8u, 100u, 20u}, {16u, 4095u, 0u}, {16u, 300u, 555u}}) {
+        VexaImageSetOrientationForDecode(decoder, 90);
+        ASSERT_EQ(VexaImageDecodeTilePlanar(decoder, 0, VexaImageGetMaxRes(decoder), depth, maxValue, minValue), 0);
+        const double scale = (static_cast<double>(maxValue) - minValue) / 255;
+        for (const int32_t c : {0, 1, 2}) {
+            Samples expected = rgb.Select({static_cast<size_t>(c)}).Turned(90);
+            for (uint32_t& sample : expected.planes[0]) sample = static_cast<uint32_t>(minValue + sample * scale + 0.5);
+            EXPECT_LE(PeakError(decoder.Output(0, c, depth), expected), 2 + std::abs(scale) / 2) << maxValue;
+        }
+    }
+
     // A transform that was applied but is not signalled.
     Bytes file = Data("rgb.jp2");
     file[Find(file, {0xFF, 0x52}) + 8] = 0;
@@ -159,6 +247,20 @@ TEST(Decode, ConvertsYCCOnRequest) {
     EXPECT_NE(unsignalled.Decode().samples, Picture("rgb.pam"));
     unsignalled.options->applyColorTransform = 1;
     EXPECT_EQ(unsignalled.Decode().samples, Picture("rgb.pam"));
+}
+
+TEST(Decode, ConvertsYCCOnceBehindASubsampledAlpha) {
+    Samples pixel(1, 1, 0);
+    pixel.planes = {{255}, {100}, {90}, {170}};
+    Encoder encoder(pixel, {8, 8, 8, 8});
+    encoder.options->useMCT = encoder.options->numLevels = 0;
+    ASSERT_EQ(encoder.Encode(), kVexaOk);
+    Bytes stream = Slice(encoder.out.bytes, Find(encoder.out.bytes, {0xFF, 0x4F}), encoder.out.bytes.size());
+    stream[43] = 2;  // XRsiz of component 0.
+    Decoder decoder(Jp2(Box("jp2h", Ihdr(4) + Box("cdef", U16({4, 0, 1, 0, 1, 0, 1, 2, 0, 2, 3, 0, 3}))), stream));
+    decoder.options->applyColorTransform = 1;
+    pixel.planes = {{255}, {159}, {83}, {33}};
+    for (const int32_t rotation : {0, 90}) EXPECT_EQ(decoder.Decode({.rotation = rotation}).samples, pixel);
 }
 
 TEST(Decode, GivesGreyForAMissingTile) {
@@ -169,6 +271,20 @@ TEST(Decode, GivesGreyForAMissingTile) {
         const Samples tile = decoder.Output(1, 0, depth);
         EXPECT_EQ(tile.width, 2);
         EXPECT_EQ(tile.planes[0], std::vector<uint32_t>(6, grey));
+    }
+
+    // It is as a tile of empty packets, in a picture of 12-bit subsampled YCbCr too.
+    const HandMadeStream stream{.width = 32, .components = {11, 1, 1, 11, 2, 2, 11, 2, 2}};
+    Decoder ycc(Jp2(Box("jp2h", Ihdr(3, 11)), stream));
+    ycc.options->applyColorTransform = 1;
+    for (const auto& [depth, maxValue, minValue, rotation, grey] :
+         {std::tuple{16, 4095, 0, 0, 32768}, {16, 4095, 0, 90, 2048}, {8, 100, 20, 0, 60}}) {
+        VexaImageSetOrientationForDecode(ycc, rotation);
+        for (const int32_t tile : {0, 1}) {
+            ASSERT_EQ(VexaImageDecodeTilePlanar(ycc, tile, 0, depth, maxValue, minValue), kVexaOk);
+            for (const int32_t c : {0, 1, 2})
+                EXPECT_EQ(ycc.Output(tile, c, depth).planes[0], std::vector<uint32_t>(256, grey)) << tile << ", " << c;
+        }
     }
 }
 

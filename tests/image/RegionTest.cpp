@@ -49,16 +49,63 @@ TEST(Region, EqualsTheCropOfAWholeDecode) {
     EXPECT_GT(mostSteps, 20);
 }
 
-TEST(Region, StaysNearItsBudget) {
-    SyntheticEncoder encoder(1200, 900, {8});
-    encoder.options->rateMode = kVexaRateNoAllocation;
-    encoder.options->quality = 50;
-    ASSERT_EQ(encoder.Encode(), kVexaOk);
-    encoder.image.reset();
-    Decoder decoder(encoder.out.bytes);
-    Host().peakBytes = 0;
-    EXPECT_EQ(decoder.Decode({.route = Route::kRegion, .budget = 2 << 20}).status, kVexaOk);
-    EXPECT_LT(Host().peakBytes, 2u << 20);
+TEST(Region, StaysWithinItsBudget) {
+    struct Case {
+        uint32_t depth, rateMode, quality;
+        Tiling tiling;
+        bool isSeekable;
+        uint64_t budget;
+    };
+    const Case cases[] = {{8, kVexaRateNoAllocation, 50, {}, true, 2 << 20},
+                          {16, kVexaRateNoAllocation, 100, {}, true, 4560000},
+                          {16, kVexaRateNoAllocation, 100, {{0, 0}, {400, 150}}, false, 1200000}};
+    for (const Case& c : cases) {
+        SyntheticEncoder encoder(1200, 900, {c.depth}, c.tiling);
+        std::tie(encoder.options->rateMode, encoder.options->quality) = std::tie(c.rateMode, c.quality);
+        ASSERT_EQ(encoder.Encode(true), kVexaOk);
+        encoder.image.reset();
+        Decoder decoder(encoder.out.bytes, c.isSeekable);
+        Host().peakBytes = 0;
+        const Decoded result = decoder.Decode({.route = Route::kRegion, .budget = c.budget});
+        EXPECT_GT(result.numPieces, c.isSeekable ? 1 : 18) << "the steps are whole tiles";
+        const uint64_t rowOfTiles = c.isSeekable ? 0 : encoder.out.bytes.size() / 6;
+        EXPECT_LT(Host().peakBytes, c.budget + rowOfTiles) << &c - cases;
+    }
+}
+
+TEST(Region, TakesAFailedStepAgain) {
+    const Bytes file = Encoded(true, {{0, 0}, {80, 110}});
+    const Samples expected = DecodeAll(file);
+    Decoder decoder(file);
+    const Owner<IVexaImageData> out = NewImageData();
+    uint64_t budget = 1 << 20;
+    while (VexaImageEstimateSizeofRegionToDecode(decoder, 3, budget, {3, 3}, {140, 100}).width == 0)
+        ASSERT_LT(budget += 100000, 4u << 20);
+    int64_t area = 0;
+    Host().failing = Callback::kAllocate;
+    for (int64_t allowed = 0; !VexaImageCompletedDecoding(decoder);) {
+        VexaRect rect;
+        Host().callsBeforeFailure = allowed;
+        allowed += 7;
+        if (VexaImageDecodeImageRegion(decoder, 3, 8, 255, 0, out.get(), &rect) != kVexaOk) continue;
+        EXPECT_EQ(Samples::From(out.get(), 8, 3), expected.Crop(rect));
+        VexaImageDataFreeImageBuffer(out.get());
+        area += (rect.x1 - rect.x0) * (rect.y1 - rect.y0);
+        allowed = 0;
+    }
+    EXPECT_EQ(area, 137 * 97);
+}
+
+TEST(Region, CrossesATileThatIsEmptyAtItsResolution) {
+    for (const Bytes& components : {Bytes{7, 1, 1, 7, 2, 2, 7, 2, 2}, Bytes{7, 1, 1, 7, 1, 1, 7, 1, 1, 7, 1, 1}}) {
+        HandMadeStream stream{
+            .width = 102, .height = 100, .tileWidth = 100, .tileHeight = 100, .components = components};
+        stream.cod = Segment(0x52, {0, 0, 0, 1, components.size() > 9, 5, 2, 2, 0, 1});
+        stream.body = HandMadeStream::TilePart(0, 0, {}, Bytes(9)) + HandMadeStream::TilePart(1, 0, {}, Bytes(3));
+        EXPECT_EQ(
+            DecodeAll(stream, {.route = Route::kRegionInterleaved, .reduce = 5, .region = VexaRect{0, 0, 102, 50}}),
+            DecodeAll(stream, {.reduce = 5}).Crop({0, 0, 4, 2}));
+    }
 }
 
 TEST(Region, SurvivesWhatTheHostDoesBetweenSteps) {

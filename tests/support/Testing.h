@@ -67,6 +67,17 @@ inline Bytes Slice(const Bytes& file, size_t from, size_t to) {
     return {file.begin() + static_cast<ptrdiff_t>(from), file.begin() + static_cast<ptrdiff_t>(to)};
 }
 
+inline const Bytes kPreamble =
+    Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A}) + Box("ftyp", Text("jp2 ") + U32({0}) + Text("jp2 "));
+
+inline Bytes Ihdr(size_t numComponents, uint8_t BPC = 7, uint8_t C = 7) {
+    return Box("ihdr", U32({16, 16}) + U16({numComponents}) + Bytes{BPC, C, 0, 0});
+}
+
+inline Bytes Jp2(const Bytes& boxes, const Bytes& codeStream) {
+    return kPreamble + boxes + Box("jp2c", codeStream);
+}
+
 inline const Bytes kSOTBytes{0xFF, 0x90, 0, 10};
 
 /// A code stream of 8-bit components without a wavelet. With the default body, every packet is empty.

@@ -3,12 +3,6 @@
 
 namespace {
 
-const Bytes kPreamble = Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A}) + Box("ftyp", Text("jp2 ") + U32({0}) + Text("jp2 "));
-
-Bytes Ihdr(size_t numComponents, uint8_t BPC = 7, uint8_t C = 7) {
-    return Box("ihdr", U32({16, 16}) + U16({numComponents}) + Bytes{BPC, C, 0, 0});
-}
-
 Bytes Colr(size_t enumCS, const Bytes& parameters = {}) {
     return Box("colr", Bytes{1, 0, 0} + U32({enumCS}) + parameters);
 }
@@ -16,7 +10,7 @@ Bytes Colr(size_t enumCS, const Bytes& parameters = {}) {
 Bytes Wrap(const Bytes& boxes, size_t numComponents) {
     HandMadeStream stream{.components = {}};
     for (size_t c = 0; c < numComponents; ++c) stream.components = stream.components + Bytes{7, 1, 1};
-    return kPreamble + boxes + Box("jp2c", stream);
+    return Jp2(boxes, stream);
 }
 
 /// A file of 8-bit components with more boxes in its header and after it.
@@ -32,6 +26,7 @@ Bytes GmlNode(const std::string& label, const std::string& xml) {
 
 TEST(BoxReader, RefusesDamage) {
     const Bytes palette = Box("pclr", U16({1}) + Bytes{1, 7, 0}), mapping = Box("cmap", {0, 0, 1, 0});
+    const Bytes layer = kPreamble + Box("jp2h", Ihdr(1)) + Box("jplh", Box("cgrp", Box("colr", Bytes(50, 2))));
     const std::tuple<const char*, Bytes, int32_t> cases[] = {
         {"no code stream", kPreamble + Box("jp2h", Ihdr(1)), kVexaBadBox},
         {"no header", Wrap({}, 1), kVexaBadBox},
@@ -55,6 +50,8 @@ TEST(BoxReader, RefusesDamage) {
         {"an unknown channel type", File(1, Box("cdef", U16({1, 0, 3, 1}))), kVexaBadBox},
         {"a denominator of 0", File(1, Box("res ", Box("resc", U16({1, 0, 1, 1, 0})))), kVexaBadBox},
         {"too many keys", File(1, {}, Box("jplh", Box("opct", {2, 2, 0, 0}))), kVexaMismatch},
+        {"a layer cut in a box's header", Slice(layer, 0, Find(layer, Text("cgrp"))), kVexaTruncatedBox},
+        {"a layer cut in a profile", Slice(layer, 0, layer.size() - 9), kVexaTruncatedBox},
         {"masks of nine bytes", File(1, {}, Box("rreq", Bytes(30, 9))), kVexaBadBox},
     };
     Host().cap = 1 << 20;
@@ -66,7 +63,7 @@ TEST(BoxReader, ReadsOneOfEveryKind) {
     ASSERT_EQ(file.status, kVexaOk);
     const VexaPalette& palette = *VexaImageGetPalette(file);
     EXPECT_EQ(Text(palette.columns[0], 4) + Text(palette.columns[1], 2), "bcefad");
-    EXPECT_EQ(std::tuple(palette.numEntries, palette.columnDepths[0], int{palette.PCOL[0]}), std::tuple(2u, 15u, 1));
+    EXPECT_EQ(std::tuple(palette.numEntries, palette.columnDepths[0], int{palette.PCOL[0]}), std::tuple(2u, 15u, 0));
 
     ASSERT_EQ(VexaImageGetColorSpecList(file)->count, 5);
     VexaColorSpec* lab = VexaImageGetColorSpecList(file)->first->next;
@@ -95,6 +92,13 @@ TEST(BoxReader, PutsUnmappedColumnsInTheGaps) {
         File(1, Box("pclr", U16({1}) + Bytes{2, 7, 7, 'a', 'b'}) + Box("cmap", {0, 0, 1, 1, 0, 0, 0, 0})));
     ASSERT_EQ(file.status, kVexaOk);
     EXPECT_EQ(Text(VexaImageGetPalette(file)->columns[0], 1) + Text(VexaImageGetPalette(file)->columns[1], 1), "ba");
+}
+
+TEST(BoxReader, HandsOnAMappingWithoutAPalette) {
+    const Decoder file(File(2, Box("cmap", {0, 1, 0, 0, 0, 0, 0, 0})));
+    EXPECT_FALSE(VexaImagePalettePresent(file));
+    ASSERT_NE(VexaImageGetPalette(file), nullptr);
+    EXPECT_EQ(VexaImageGetPalette(file)->CMP[0], 1u);
 }
 
 TEST(BoxReader, ReadsABoxLongerThanItsBuffer) {
@@ -159,6 +163,38 @@ TEST(Metadata, OrdersInterleavedChannelsButNotTheTransform) {
     EXPECT_EQ(DecodeAll(reversed, {Route::kInterleaved}), Picture("rgb.pam").Select({2, 1, 0}));
 }
 
+TEST(Metadata, LeavesTheOrderOfAPalettesColoursToTheHost) {
+    const Bytes boxes = Box("pclr", U16({1}) + Bytes{3, 7, 7, 7, 1, 2, 3}) +
+                        Box("cmap", {0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 2}) +
+                        Box("cdef", U16({3, 0, 0, 3, 1, 0, 2, 2, 0, 1}));
+    for (const Route route : {Route::kInterleaved, Route::kRegionInterleaved})
+        EXPECT_EQ(DecodeAll(File(1, boxes), {route}), DecodeAll(HandMadeStream{}));
+}
+
+TEST(BoxWriter, KeepsTheColoursOfAPalette) {
+    const Decoder source(File(1, Box("pclr", U16({1}) + Bytes{3, 7, 7, 7, 'b', 'r', 'g'}) +
+                                     Box("cmap", {0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1, 0})));
+    uint8_t entry[] = {'b', 'r', 'g'}, *rows[] = {entry}, MTYP[] = {1, 1, 1}, PCOL[] = {1, 2, 0};
+    uint32_t columnDepths[] = {7, 7, 7}, CMP[] = {0, 0, 0};
+    VexaPalette own{1, 3, columnDepths, rows, kVexaPaletteByEntry, CMP, MTYP, PCOL};
+    for (VexaPalette* palette : {VexaImageGetPalette(source), &own}) {
+        SyntheticEncoder encoder(8, 8, {8, 8});
+        VexaEncOpt& o = *encoder.options;
+        o.numColorChannels = o.hasPalette = o.hasTransparency = o.transparencyComponent = 1;
+        o.palette = palette;
+        ASSERT_EQ(encoder.Encode(), kVexaOk);
+        const Bytes& file = encoder.out.bytes;
+        const size_t values = Find(file, Text("pclr")) + 10, cmap = Find(file, Text("cmap"));
+        EXPECT_EQ(
+            (Bytes{file[values + file[cmap + 7]], file[values + file[cmap + 11]], file[values + file[cmap + 15]]}),
+            Text("rgb"));
+        // The opacity is a fourth channel, straight from component 1.
+        EXPECT_EQ(Slice(file, cmap - 4, cmap) + Slice(file, cmap + 16, cmap + 20), (U32({24}) + Bytes{0, 1, 0, 0}));
+        EXPECT_TRUE(Contains(file, Box("cdef", U16({4, 0, 0, 1, 1, 0, 2, 2, 0, 3, 3, 1, 0}))));
+        EXPECT_TRUE(Contains(file, Colr(16)));
+    }
+}
+
 TEST(BoxWriter, StartsAFileWithTheseBytes) {
     SyntheticEncoder encoder(16, 16);
     ASSERT_EQ(encoder.Encode(true), kVexaOk);
@@ -213,7 +249,7 @@ TEST(BoxWriter, WritesEveryKindSoThatItReadsBack) {
     EXPECT_EQ(VexaImageGetColorSpecList(back)->count, 5);
     EXPECT_EQ(VexaImageGetICCProfile(back)->size, 7u);
     EXPECT_EQ(Text(VexaImageGetPalette(back)->columns[1], 4), "\2\3\5\6");
-    EXPECT_EQ(VexaImageGetGlobalTransparencyChannelNum(back), 3);
+    EXPECT_EQ(VexaImageGetPalette(back)->CMP[VexaImageGetGlobalTransparencyChannelNum(back)], 3u);
     EXPECT_EQ(VexaImageGetTransparencyType(back), kVexaPremultipliedOpacity);
     EXPECT_NEAR(back.options->params->resolutionY, 4800, 1);
 }

@@ -23,6 +23,19 @@ void VexaDecDataMgr::Seek(int64_t position) {
     hasRunOut = false;
 }
 
+void VexaDecDataMgr::SkipTo(uint8_t byte) {
+    while (EnsureBytes(1) && (readPtr = std::find(readPtr, dataEnd, byte)) == dataEnd) continue;
+}
+
+// A seek beyond the end may succeed, so the byte before the position is read.
+bool VexaDecDataMgr::IsWithinStream() {
+    if (gap <= 0) return true;
+    Skip(-1);
+    if (!EnsureBytes(1)) return false;
+    ReadByte();
+    return true;
+}
+
 size_t VexaDecDataMgr::Read(std::span<uint8_t> destination, size_t least) {
     if (streamEnded) return 0;
     const size_t count = stream->Read(destination, least);

@@ -45,6 +45,8 @@ public:
 
     /// Whether `n` bytes lie ahead; never for more than kMaxBufferSize.
     bool EnsureBytes(size_t n) { return Buffered() >= n || Fill(n); }
+    /// Whether the stream reaches as far as the position, to which a skip may have led.
+    bool IsWithinStream();
     /// Whether the last attempt to get bytes ran into the end of the stream.
     bool HasRunOut() const { return hasRunOut; }
 
@@ -73,6 +75,8 @@ public:
     int64_t Tell() const { return streamPosition - static_cast<int64_t>(Buffered()) + gap; }
     void Seek(int64_t position);
     void Skip(int64_t n) { Seek(Tell() + n); }
+    /// Moves to the next byte of that value, or to the end of the stream.
+    void SkipTo(uint8_t byte);
 
     bool IsSeekable() { return seekingAllowed && (*stream)->IsSeekable(); }
 

@@ -1,14 +1,16 @@
 #include "VexaT1Dec.h"
 
+#include <cfloat>
+
 #include "VexaArithDecoder.h"
 #include "coding/VexaCodingPasses.h"
 
 namespace {
 
-// Four bytes of packet header can ask for 164 passes, so a small file could keep the decoder busy for long. A band has
-// 37 bit-planes at most (T.800 E.1). Only a shifted region has more, and those passes must bring a bit of data each.
+// Four bytes of packet header can ask for 164 passes, so a small file could keep the decoder busy for long. Passes
+// beyond the block's own bit-planes, and beyond the 37 that a band may have (T.800 E.1), must bring a bit of data each.
 void RequirePlausiblePasses(const VexaCodeBlock& block) {
-    int64_t spare = NumPassesOf(37);
+    int64_t spare = NumPassesOf(std::max<int32_t>(block.numBitPlanes, 37));
     if (block.numPasses <= spare) return;
     for (const VexaCodeBlockLayer* layer = block.firstLayer; layer; layer = layer->next) {
         spare += 8 * int64_t{layer->numBytes} - layer->numPasses;
@@ -21,7 +23,8 @@ template <class T>
 struct PlaneValue {
     /// A magnitude carries the share `offset` of the 2^plane - 1 that its unknown bits may add.
     PlaneValue(int32_t plane, float offset) {
-        const float weight = Pow2f(plane);
+        using Real = std::common_type_t<T, float>;
+        const Real weight = std::ldexp(Real{1}, plane);
         const auto first = static_cast<T>(weight + (weight - 1) * offset);
         const auto zero = static_cast<T>(-weight * offset);
         const auto one = static_cast<T>(weight - weight * offset);
@@ -81,11 +84,9 @@ void DeliverZeros(const VexaRect& cell, Plane<T> out) {
     for (int32_t y = 0; y < Height(cell); ++y) MemSet(out.Row(y), 0, Width(cell) * sizeof(T));
 }
 
-float Descale(float value, const VexaRegionScaling& region) {
+double Descale(double value, const VexaRegionScaling& region) {
     return value * (std::abs(value) >= region.threshold ? region.regionFactor : region.backgroundFactor);
 }
-
-constexpr VexaRegionScaling kNoScaling{0, 1, 1};
 
 }  // namespace
 
@@ -140,21 +141,31 @@ void VexaT1Dec::DecodePasses(const VexaCodeBlock& block, const VexaBandCoding& b
 void VexaT1Dec::DecodeCodeBlock(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell,
                                 Plane<float> out) {
     if (!block.firstLayer || block.numBitPlanes == 0) return DeliverZeros(cell, out);
+    const auto descale = [region = band.region.value_or(VexaRegionScaling{})](double value) {
+        return static_cast<float>(Limit<double>(Descale(value, region), -FLT_MAX, FLT_MAX));
+    };
+    if (block.numBitPlanes >= FLT_MAX_EXP) {
+        DecodePasses(block, band, cell, 0.5f, doubles);
+        return Deliver(doubles, out, descale);
+    }
     DecodePasses(block, band, cell, 0.5f, floats);
-    if (band.region)
-        return Deliver(floats, out, [region = *band.region](float value) { return Descale(value, region); });
+    if (band.region) return Deliver(floats, out, descale);
     Deliver(floats, out, [](float value) { return value; });
 }
 
 void VexaT1Dec::DecodeCodeBlock(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell,
                                 Plane<int32_t> out) {
     if (!block.firstLayer || block.numBitPlanes == 0) return DeliverZeros(cell, out);
-    // A shifted region may have more bit-planes than an integer holds, and surplus passes give fractions.
-    if (band.region || block.numBitPlanes > 31 || block.numPasses > NumPassesOf(block.numBitPlanes)) {
-        DecodePasses(block, band, cell, 0, floats);
-        const VexaRegionScaling region = band.region.value_or(kNoScaling);
-        return Deliver(floats, out, [region](float value) { return RoundToInt(Descale(value, region)); });
+    const auto descale = [region = band.region.value_or(VexaRegionScaling{})](double value) {
+        return TruncateToInt(std::round(Descale(value, region)));
+    };
+    // A shifted region may have more bit-planes than an integer holds, though no coefficient spans more than a double
+    // does. Surplus passes give fractions.
+    if (block.numBitPlanes > 31 || block.numPasses > NumPassesOf(block.numBitPlanes)) {
+        DecodePasses(block, band, cell, 0, doubles);
+        return Deliver(doubles, out, descale);
     }
     DecodePasses(block, band, cell, 0, integers);
+    if (band.region) return Deliver(integers, out, descale);
     Deliver(integers, out, [](int32_t value) { return value; });
 }

@@ -27,7 +27,7 @@ struct VexaCodeBlock {
 
 /// Undoes the scaling of a region of interest: coefficients from `threshold` up belong to the region.
 struct VexaRegionScaling {
-    float threshold, regionFactor, backgroundFactor;
+    double threshold = 0, regionFactor = 1, backgroundFactor = 1;
 };
 
 /// What the code-blocks of a band have in common.
@@ -64,5 +64,6 @@ private:
 
     VexaBlockState<VexaDecodedGroup<int32_t>> integers;
     VexaBlockState<VexaDecodedGroup<float>> floats;
+    VexaBlockState<VexaDecodedGroup<double>> doubles;
     GrowingArray<uint8_t> joined;
 };

@@ -29,6 +29,10 @@ constexpr bool PointInRect(const VexaRect& r, int32_t x, int32_t y) {
     return r.x0 <= x && x < r.x1 && r.y0 <= y && y < r.y1;
 }
 
+constexpr bool Contains(const VexaRect& outer, const VexaRect& inner) {
+    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+
 /// The part of `r` within `bounds`. It is never inside out, and lies within `bounds` even if it is empty.
 constexpr VexaRect Clip(const VexaRect& r, const VexaRect& bounds) {
     const int32_t x0 = Limit(r.x0, bounds.x0, bounds.x1);

@@ -48,6 +48,14 @@ private:
         int32_t orientation;
     };
 
+    /// The step that a plan has come to.
+    struct RegionStep {
+        int32_t tile;
+        VexaRect rect;  // On the reference grid.
+        VexaPoint next;
+        bool isLastOfTile;
+    };
+
     void ReadHeaders();
     void CheckBoxesAgainstSIZ() const;
     void RecordParameters();
@@ -57,10 +65,11 @@ private:
     VexaTile& OpenTile(int32_t tile);
     void ReadAndFinishTile(int32_t tile, VexaTileRequest request, const VexaOutputFormat& format, IVexaImageData* out);
     void ReadTileRandomAccess(int32_t tile, const VexaTileRequest& request);
-    void ReadTileInOrder(int32_t tile, const VexaTileRequest& request);
+    bool ReadTileInOrder(int32_t tile, const VexaTileRequest& request);
     void FinishTile(int32_t tile, const VexaTileRequest& request, const VexaOutputFormat& format, IVexaImageData* out);
     void ReconstructTile(VexaTile& tile, const VexaTileRequest& request, const VexaOutputFormat& format,
                          std::span<IVexaImageData> planes, IVexaImageData* pixels) const;
+    int32_t ColorComponent(int32_t k) const;
     VexaTriple ColorComponents() const;
     std::optional<VexaTriple> TransformedComponents(const VexaTile& tile, const VexaTileRequest& request,
                                                     const VexaOutputFormat& format) const;
@@ -70,7 +79,7 @@ private:
     void DropEmptyOutputs(int32_t tile);
 
     VexaSize PlanRegionWindows(int resolution, uint64_t budget) const;
-    std::pair<int32_t, VexaRect> TakeRegionStep();
+    RegionStep NextRegionStep() const;
     void ResetRegion();
 
     VexaDecOpt& options;
@@ -83,10 +92,11 @@ private:
     VexaTilePartIndex tilePartIndex;
     OwnedArray<VexaCodingParams> componentParams;
     VexaTileSet tiles;
-    OwnedArray<Owned<VexaTile>> openTiles;  // Between calls, only those that keep all their data.
+    OwnedArray<Owned<VexaTile>> openTiles;  // Between calls, only those whose data may be needed again.
     OwnedArray<bool> headerRead;            // By tile, on a stream that cannot seek.
 
     std::optional<RegionPlan> plan;
     bool regionCompleted = false;
     int32_t regionTile = 0;  // The one whose components may have block pools.
+    bool regionTileIsPassed = false;
 };

@@ -82,7 +82,9 @@ void VexaImageDecoder::ReadAndFinishTile(int32_t tile, VexaTileRequest request, 
     if (request.isRandomAccess) {
         ReadTileRandomAccess(tile, request);
     } else {
-        ReadTileInOrder(tile, request);
+        const bool isEnough = ReadTileInOrder(tile, request);
+        staysOpen = openTiles[tile]->IsStarted();  // If the call fails from here on, what it has read is not lost.
+        Require(isEnough, kVexaBadArgument);
     }
     FinishTile(tile, request, format, out);
     staysOpen = openTiles[tile]->KeepsAll() && (request.resolution < tiles.maxRes || !request.isRandomAccess);
@@ -99,16 +101,18 @@ void VexaImageDecoder::ReadTileRandomAccess(int32_t tile, const VexaTileRequest&
         reader.DecodePackets(input, request);
 }
 
-void VexaImageDecoder::ReadTileInOrder(int32_t tile, const VexaTileRequest& request) {
+// Whether the tile now has all that it will ever get for the request.
+bool VexaImageDecoder::ReadTileInOrder(int32_t tile, const VexaTileRequest& request) {
     Require(openTiles[tile] || !headerRead[tile], kVexaBadArgument);
     VexaTile& reader = OpenTile(tile);
+    if (!reader.HasKept(request.resolution)) return false;
     for (std::optional<VexaTilePart> part; !reader.IsCutShort() && (part = PeekSOT(input)) && part->Isot == tile;) {
         headerRead[tile] = true;
         reader.DecodePackets(input, request);
     }
     // What a cut leaves of a header or a packet is not to be taken for the next tile.
     if (input.HasRunOut()) input.Skip(VexaDecDataMgr::kMaxBufferSize);
-    Require(reader.HasAllPacketsOf(request.resolution) || reader.HasAllTileParts() || IsAtEOC(input), kVexaBadArgument);
+    return reader.HasAllPacketsOf(request.resolution) || reader.HasAllTileParts() || IsAtEOC(input);
 }
 
 void VexaImageDecoder::FinishTile(int32_t tile, const VexaTileRequest& request, const VexaOutputFormat& format,
@@ -125,17 +129,13 @@ void VexaImageDecoder::FinishTile(int32_t tile, const VexaTileRequest& request, 
         VexaRect size = request.window.value_or(
             MapRectToLowerRes(tiles.geometry->GetTileRect(tile), tiles.maxRes - request.resolution));
         if (IsQuarterTurn(format.rotation)) size = Transpose(size);
-        for (IVexaImageData& plane : planes) plane = IVexaImageData::MakeBlank(Width(size), Height(size), format);
+        for (int32_t c = 0; c < tiles.numComponents; ++c)
+            planes[c] = IVexaImageData::MakeBlank(size, tiles.geometry->GetDepth(c), format);
     }
 
-    const auto isDelivered = [&](int32_t c) {
-        return planes[c].GetImageBuffer() && !(request.isRegionStep && components[c].skipDecoding);
-    };
-    if (NeedsYCCToRGB() && std::ranges::all_of(ColorComponents(), isDelivered)) {
-        ConvertYCCToRGB(PlanesOf(planes, ColorComponents()), format.bitDepth);
-    }
     for (int32_t c = 0; c < tiles.numComponents; ++c) {
-        if (isDelivered(c)) components[c].SetOutput(std::move(planes[c]));
+        if (planes[c].GetImageBuffer() && !(request.isRegionStep && components[c].skipDecoding))
+            components[c].SetOutput(std::move(planes[c]));
     }
     if (!out) return;
     if (pixels.GetImageBuffer()) {
@@ -163,7 +163,7 @@ void VexaImageDecoder::ReconstructTile(VexaTile& tile, const VexaTileRequest& re
     VexaT1Dec decoder;
     const std::optional<VexaTriple> triple = TransformedComponents(tile, request, format);
     const bool isFast = triple && CanUseFast8BitPath(*triple, format);
-    if (isFast && pixels && *triple == ColorComponents() && Metadata().GetNumColorChannels() == 3 && !NeedsYCCToRGB()) {
+    if (isFast && pixels && *triple == ColorComponents() && Metadata().GetNumColorChannels() == 3) {
         tile.ReconstructTo8Bit(*triple, request, decoder, {&pixels, 1});
     } else if (isFast) {
         tile.ReconstructTo8Bit(*triple, request, decoder, PlanesOf(planes, *triple));
@@ -179,13 +179,27 @@ void VexaImageDecoder::ReconstructTile(VexaTile& tile, const VexaTileRequest& re
         if (tiles.geometry->IsSubsampled(c)) tile.Resample(planes[c], c, request);
         planes[c].ConvertToOutput(tiles.geometry->GetDepth(c), format);
     }
+
+    if (triple || !NeedsYCCToRGB()) return;
+    const VexaTriple colours = ColorComponents();
+    if (!tile.AreWanted(colours, request)) return;
+    const auto depthOf = [&](size_t k) { return tiles.geometry->GetDepth(colours[k]); };
+    ConvertYCCToRGB(PlanesOf(planes, colours), {depthOf(0), depthOf(1), depthOf(2)}, format);
+}
+
+// The component of a colour channel, counted from 0. Where a palette makes more channels than there are components, the
+// definitions are of those (T.800 I.5.3.6), and it is for the host to order them.
+int32_t VexaImageDecoder::ColorComponent(int32_t k) const {
+    const bool isExpanded = parameters.hasPalette && parameters.hasChannelDefs &&
+                            parameters.channelDefs->numChannels > parameters.numComponents;
+    return isExpanded ? k : Metadata().GetChannelIndex(k + 1);
 }
 
 // Of channels 1 to 3, in an image of three components or more.
 VexaTriple VexaImageDecoder::ColorComponents() const {
     VexaTriple components{};
-    for (int32_t channel = 1; int32_t & c : components) {
-        c = Metadata().GetChannelIndex(channel++);
+    for (int32_t k = 0; int32_t & c : components) {
+        c = ColorComponent(k++);
         Require(c >= 0 && c < tiles.numComponents && std::count(components.data(), &c, c) == 0, kVexaMismatch);
     }
     return components;
@@ -201,8 +215,7 @@ std::optional<VexaTriple> VexaImageDecoder::TransformedComponents(const VexaTile
         if (!tiles.geometry->AllowsComponentTransform()) return std::nullopt;
         triple = {0, 1, 2};
     } else if (!options.applyColorTransform || !CanUseFast8BitPath(triple, format) ||
-               Metadata().GetNumColorChannels() > 3 ||
-               !std::ranges::all_of(triple, [&](int32_t c) { return tile.IsWanted(c, request); })) {
+               Metadata().GetNumColorChannels() > 3 || !tile.AreWanted(triple, request)) {
         return std::nullopt;
     }
     Require(tile.ShareWavelet(triple), kVexaMismatch);
@@ -222,13 +235,12 @@ bool VexaImageDecoder::NeedsYCCToRGB() const {
 
 void VexaImageDecoder::Interleave(int32_t tile, uint32_t bitDepth, IVexaImageData& out) {
     RequireOutputDepth(bitDepth);
-    const VexaMetadata metadata = Metadata();
-    const int32_t numChannels = std::min(metadata.GetNumColorChannels(), tiles.numComponents);
+    const int32_t numChannels = std::min(Metadata().GetNumColorChannels(), tiles.numComponents);
     Require(numChannels > 0, kVexaMismatch);
 
     const OwnedArray<IVexaImageData*> planes(numChannels);
     for (int32_t k = 0; k < numChannels; ++k) {
-        const IVexaTileComponent* component = tiles.Find(tile, metadata.GetChannelIndex(k + 1));
+        const IVexaTileComponent* component = tiles.Find(tile, ColorComponent(k));
         Require(component, kVexaMismatch);
         if (k == 0 && !component->HasOutput()) return;
         planes[k] = component->outputImage.get();

@@ -21,7 +21,7 @@ void RecordBoxes(const VexaFileFormatInfo& info, VexaEncOpt& params) {
     params.hasChannelDefs = info.channelDefs != nullptr;
     params.channelDefs = info.channelDefs;
     params.hasPalette = info.hasPalette;
-    params.palette = info.hasPalette ? info.palette : nullptr;
+    params.palette = info.palette;
     params.hasXML = !info.xmlBoxes.empty();
     params.numXML = static_cast<uint32_t>(info.xmlBoxes.size());
     params.xmlBoxes = info.xmlBoxes.data();

@@ -43,8 +43,7 @@ VexaSize VexaImageDecoder::PlanRegionWindows(int resolution, uint64_t budget) co
                           (budget - fixedCost) / numDecoded);
 }
 
-// Moves the plan on, and returns the step's tile and its rectangle on the reference grid.
-std::pair<int32_t, VexaRect> VexaImageDecoder::TakeRegionStep() {
+VexaImageDecoder::RegionStep VexaImageDecoder::NextRegionStep() const {
     const auto [region, size, corner, orientation] = *plan;
     const IVexaImageGeometry& geometry = *tiles.geometry;
     const VexaRect first =
@@ -52,12 +51,12 @@ std::pair<int32_t, VexaRect> VexaImageDecoder::TakeRegionStep() {
     const int32_t tile = geometry.GetTileAt(first.x0, first.y0);
     const VexaRect whole{corner.x, corner.y, corner.x + static_cast<int32_t>(size.width),
                          corner.y + static_cast<int32_t>(size.height)};
-    const VexaRect step =
-        Clip(Clip(whole, region), geometry.TransformRectUsingOrientations(geometry.GetTileRect(tile), 0, orientation));
-
-    plan->next = step.x1 < region.x1 ? VexaPoint{step.x1, step.y0} : VexaPoint{region.x0, step.y1};
-    regionCompleted = plan->next.y == region.y1;
-    return {tile, geometry.TransformRectUsingOrientations(step, orientation, 0)};
+    const VexaRect inTile =
+        Clip(region, geometry.TransformRectUsingOrientations(geometry.GetTileRect(tile), 0, orientation));
+    const VexaRect step = Clip(whole, inTile);
+    return {tile, geometry.TransformRectUsingOrientations(step, orientation, 0),
+            step.x1 < region.x1 ? VexaPoint{step.x1, step.y0} : VexaPoint{region.x0, step.y1},
+            step.x1 == inTile.x1 && step.y1 == inTile.y1};
 }
 
 void VexaImageDecoder::DecodeImageRegion(const VexaDecodeArgs& args, IVexaImageData* out, VexaRect* rect) {
@@ -72,14 +71,23 @@ void VexaImageDecoder::DecodeImageRegion(const VexaDecodeArgs& args, IVexaImageD
     const VexaOutputFormat format = FormatOf(args);
     Require(!out || Metadata().GetNumColorChannels() > 0, kVexaBadArgument);
 
-    const auto [tile, step] = TakeRegionStep();
-    if (tile != regionTile) ResetRegion();
-    regionTile = tile;
+    const RegionStep step = NextRegionStep();
+    if (step.tile != regionTile) {
+        ResetRegion();
+        // Not before, so that another region in the same tile can follow on a stream that cannot seek.
+        if (regionTileIsPassed && !settings.incremental) openTiles[regionTile].reset();
+    }
+    regionTile = step.tile;
+    regionTileIsPassed = false;
     VexaTileRequest request{.resolution = static_cast<int>(args.resolution), .isRegionStep = true};
-    const VexaRect reduced = MapRectToLowerRes(step, tiles.maxRes - request.resolution);
-    if (step != tiles.geometry->GetTileRect(tile)) request.window = reduced;
-    ReadAndFinishTile(tile, request, format, out);
+    const VexaRect reduced = MapRectToLowerRes(step.rect, tiles.maxRes - request.resolution);
+    if (step.rect != tiles.geometry->GetTileRect(step.tile)) request.window = reduced;
+    ReadAndFinishTile(step.tile, request, format, out);
+
     *rect = tiles.geometry->TransformRectUsingOrientations(reduced, 0, settings.orientation);
+    plan->next = step.next;
+    regionTileIsPassed = step.isLastOfTile;
+    regionCompleted = step.next.y == plan->region.y1;
     if (regionCompleted) ResetRegion();
 }
 

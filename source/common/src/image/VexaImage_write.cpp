@@ -25,16 +25,34 @@ GrowingArray<int32_t> WrittenComponents(const VexaEncOpt& options) {
     return written;
 }
 
-VexaChannelDefs* DefineChannels(const VexaEncOpt& options, std::span<const int32_t> written, VexaBlkAllocator& arena) {
+/// T.800 I.5.3.5: those of the palette, if there is one. Where the channels are defined, every component makes one.
+GrowingArray<VexaChannelSource> ListChannels(const VexaEncOpt& options, size_t numWritten, bool areDefined) {
+    GrowingArray<VexaChannelSource> channels;
+    if (options.hasPalette) {
+        Require(options.palette, kVexaBadArgument);
+        channels = MappingOf(*options.palette, numWritten);
+        if (!areDefined) return channels;
+    }
+    const size_t numMapped = channels.size();
+    for (uint32_t i = 0; i < numWritten; ++i) {
+        if (std::ranges::count(std::span(channels).first(numMapped), i, &VexaChannelSource::CMP) == 0)
+            channels.Append({i, 0, 0});
+    }
+    return channels;
+}
+
+VexaChannelDefs* DefineChannels(const VexaEncOpt& options, std::span<const int32_t> written,
+                                std::span<const VexaChannelSource> channels, VexaBlkAllocator& arena) {
     VexaChannelDefs* defs = arena.New<VexaChannelDefs>();
-    defs->numChannels = static_cast<uint32_t>(written.size());
+    defs->numChannels = static_cast<uint32_t>(channels.size());
     for (uint32_t** array : {&defs->Cn, &defs->Typ, &defs->Asoc})
-        *array = arena.NewArray<uint32_t>(written.size()).data();
-    for (uint32_t i = 0; i < defs->numChannels; ++i) {
+        *array = arena.NewArray<uint32_t>(channels.size()).data();
+    for (uint32_t i = 0, numColours = 0; i < defs->numChannels; ++i) {
+        const int32_t c = written[channels[i].CMP];
         defs->Cn[i] = i;
-        defs->Typ[i] = IsColorChannel(options, written[i]) ? kVexaColorChannel : kVexaUnspecifiedChannel;
-        defs->Asoc[i] = i + 1;
-        if (!IsTransparency(options, written[i])) continue;
+        defs->Typ[i] = IsColorChannel(options, c) ? kVexaColorChannel : kVexaUnspecifiedChannel;
+        defs->Asoc[i] = IsColorChannel(options, c) ? ++numColours : i + 1;
+        if (!IsTransparency(options, c)) continue;
         Require(
             options.transparencyType == kVexaOpacityChannel || options.transparencyType == kVexaPremultipliedChannel,
             kVexaBadArgument);
@@ -97,8 +115,11 @@ VexaOutBuffer VexaImageEncoder::BuildBoxes() const {
     std::ranges::transform(written, info.imageHeader.depthBytes.begin(),
                            [&](int32_t c) { return static_cast<uint8_t>(tiles.geometry->GetDepth(c) - 1); });
     info.colorSpecs = options.colorSpecs;
-    info.enumCS = options.numColorChannels >= 3 ? kVexaSRGB : kVexaGreyscale;
-    if (WritesExtraChannels()) info.channelDefs = DefineChannels(options, written, arena);
+    const GrowingArray<VexaChannelSource> channels = ListChannels(options, written.size(), WritesExtraChannels());
+    const auto isColour = [&](const VexaChannelSource& source) { return IsColorChannel(options, written[source.CMP]); };
+    info.enumCS = std::ranges::count_if(channels, isColour) >= 3 ? kVexaSRGB : kVexaGreyscale;
+    if (WritesExtraChannels()) info.channelDefs = DefineChannels(options, written, channels, arena);
+    info.mapping = channels;
     info.hasPalette = options.hasPalette != 0;
     info.palette = options.palette;
     info.hasResolution = options.hasResolution != 0;

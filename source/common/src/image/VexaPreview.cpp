@@ -130,8 +130,7 @@ void VexaImageEncoder::GetPreviewDataOfRegion(uint32_t index, std::optional<Vexa
     const int32_t tile = tiles.CheckTile(index);
     const VexaRect rect = tiles.geometry->GetTileRect(tile), region = part.value_or(rect);
     const bool isCoded = options.rateMode != kVexaRateNoAllocation;
-    Require(levels >= 0 && !IsEmpty(region) && Clip(region, rect) == region && (layersFormed || !isCoded),
-            kVexaBadArgument);
+    Require(levels >= 0 && !IsEmpty(region) && Contains(rect, region) && (layersFormed || !isCoded), kVexaBadArgument);
     const int r = std::min(levels, tiles.maxRes);
 
     const bool extrasComeLast = !isCoded && !part;

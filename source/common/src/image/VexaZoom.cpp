@@ -53,8 +53,8 @@ void ZoomSamples(const IVexaImageData& source, const VexaRect& region, int expon
 Owned<IVexaImageData> VexaImageEncoder::Zoom(uint32_t index, uint32_t component, const VexaRect& region, float scale) {
     const int32_t tile = tiles.CheckTile(index);
     const VexaRect rect = tiles.geometry->GetTileRect(tile);
-    Require(component < static_cast<uint32_t>(tiles.numComponents) && !IsEmpty(region) &&
-                Clip(region, rect) == region && std::isfinite(scale) && scale > 0,
+    Require(component < static_cast<uint32_t>(tiles.numComponents) && !IsEmpty(region) && Contains(rect, region) &&
+                std::isfinite(scale) && scale > 0,
             kVexaBadArgument);
     const auto c = static_cast<int32_t>(component);
     const int32_t depth = tiles.geometry->GetDepth(c);

@@ -57,14 +57,14 @@ IVexaImageData IVexaImageData::MakePacked(uint32_t width, uint32_t height, uint3
     return samples;
 }
 
-IVexaImageData IVexaImageData::MakeBlank(uint32_t width, uint32_t height, const VexaOutputFormat& format) {
+IVexaImageData IVexaImageData::MakeBlank(const VexaRect& size, int32_t precision, const VexaOutputFormat& format) {
     IVexaImageData samples;
-    samples.Init(width, height, BytesPerSample(format.bitDepth), kVexaIntegerSamples, nullptr);
+    samples.Init(Width(size), Height(size), BytesPerSample(format.bitDepth), kVexaIntegerSamples, nullptr);
     samples.packedDepth = format.bitDepth;
+    const auto middle = static_cast<uint16_t>(VexaRangeMap(precision, format).Middle());
     if (format.bitDepth == 8) {
-        MemSet(Locked<uint8_t>(samples.GetImageBuffer()).get(), 128, samples.NumSamples());
+        MemSet(Locked<uint8_t>(samples.GetImageBuffer()).get(), middle, samples.NumSamples());
     } else if (format.bitDepth == 16) {
-        const auto middle = static_cast<uint16_t>((format.maxValue - format.minValue + 1) / 2);
         std::fill_n(Locked<uint16_t>(samples.GetImageBuffer()).get(), samples.NumSamples(), middle);
     }
     return samples;

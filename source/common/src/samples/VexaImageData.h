@@ -12,6 +12,29 @@ struct VexaOutputFormat {
     int32_t rotation = 0;
 };
 
+/// Undoes the level shift, clamps to a component's precision, and scales to the host's range.
+class VexaRangeMap {
+public:
+    VexaRangeMap(int32_t precision, const VexaOutputFormat& format);
+
+    /// Maps the samples that lie `step` apart from `source` on.
+    template <class T>
+    void Apply(const T* source, ptrdiff_t step, std::span<uint32_t> line) const;
+
+    // In the host's samples: the bounds, the middle between them, and what becomes of 0.
+    uint32_t Least() const { return least << leftShift; }
+    uint32_t Greatest() const { return ((greatest + 1) << leftShift) - 1; }
+    uint32_t Middle() const { return static_cast<uint32_t>((uint64_t{least} + greatest + 1) / 2) << leftShift; }
+    uint32_t Zero() const;
+
+private:
+    uint32_t half;
+    uint32_t least, greatest;
+    bool rescale;
+    float factor, offset;
+    int leftShift = 0;
+};
+
 /// A plane of samples in a host handle: 32-bit integers or floats centred on zero while it is worked on, and the
 /// host's layout (vexa/ImageData.h) after its conversion.
 class IVexaImageData {
@@ -25,7 +48,7 @@ public:
     /// Host samples, for the caller to fill.
     static IVexaImageData MakePacked(uint32_t width, uint32_t height, uint32_t depth, uint32_t channels = 1);
     /// What stands for a tile without data.
-    static IVexaImageData MakeBlank(uint32_t width, uint32_t height, const VexaOutputFormat& format);
+    static IVexaImageData MakeBlank(const VexaRect& size, int32_t precision, const VexaOutputFormat& format);
 
     /// Takes over `buffer`, or allocates zeroed samples. The handle held so far may be the host's by now, and is
     /// forgotten rather than freed.

@@ -6,49 +6,10 @@
 
 namespace {
 
-/// Undoes the level shift, clamps to the component's precision, and scales to the host's range.
-class RangeMap {
-public:
-    RangeMap(int32_t precision, const VexaOutputFormat& format) : half(uint32_t{1} << (precision - 1)) {
-        const uint32_t full = half + (half - 1);
-        uint32_t maxValue = format.maxValue;
-        if (format.bitDepth == 16 && format.rotation == 0 && precision < 16) {
-            maxValue = std::min(maxValue, full);
-            leftShift = 16 - precision;
-        }
-        rescale = format.minValue != 0 || maxValue != full;
-        factor = 1.0f / static_cast<float>(full) * static_cast<float>(int64_t{maxValue} - format.minValue);
-        offset = static_cast<float>(format.minValue);
-        largest = std::max(maxValue, format.minValue);
-    }
-
-    /// Maps the samples that lie `step` apart from `source` on.
-    template <class T>
-    void Apply(const T* source, ptrdiff_t step, std::span<uint32_t> line) const {
-        const uint32_t shift = half;
-        const auto lowest = static_cast<int32_t>(0 - shift);
-        const auto highest = static_cast<int32_t>(shift - 1);
-        for (ptrdiff_t x = 0; x < std::ssize(line); ++x) {
-            line[x] = static_cast<uint32_t>(Limit(RoundToInt(source[x * step]), lowest, highest)) + shift;
-        }
-        if (rescale) {
-            for (uint32_t& sample : line) {
-                const float scaled = static_cast<float>(sample) * factor + offset;
-                sample = static_cast<uint32_t>(Limit<double>(double{scaled} + 0.5, 0, largest));
-            }
-        }
-        if (const int bits = leftShift; bits != 0) {
-            for (uint32_t& sample : line) sample <<= bits;
-        }
-    }
-
-private:
-    uint32_t half;
-    uint32_t largest;
-    bool rescale;
-    float factor, offset;
-    int leftShift = 0;
-};
+/// Such samples are delivered as they are, whatever the range.
+bool ArePlainBytes(int32_t precision, const VexaOutputFormat& format) {
+    return precision == 8 && format.bitDepth == 8 && format.rotation == 0;
+}
 
 /// Where the rows of a rotated plane start in the upright one, and how they run through it.
 struct Traversal {
@@ -102,16 +63,61 @@ T InterpolateCell(Plane<T> source, const Taps& x, const Taps& y) {
 
 }  // namespace
 
+VexaRangeMap::VexaRangeMap(int32_t precision, const VexaOutputFormat& format) : half(uint32_t{1} << (precision - 1)) {
+    const uint32_t full = half + (half - 1);
+    uint32_t maxValue = format.maxValue, minValue = format.minValue;
+    if (ArePlainBytes(precision, format)) {
+        maxValue = full;
+        minValue = 0;
+    }
+    // A range that begins beyond the component's own leaves nothing to align.
+    if (format.bitDepth == 16 && format.rotation == 0 && precision < 16 && minValue <= full) {
+        maxValue = std::min(maxValue, full);
+        leftShift = 16 - precision;
+    }
+    const uint32_t ceiling = ~uint32_t{0} >> (32 - format.bitDepth);
+    least = std::min({maxValue, minValue, ceiling});
+    greatest = std::min(std::max(maxValue, minValue), ceiling);
+    rescale = minValue != 0 || maxValue != full || greatest != full;
+    factor = 1.0f / static_cast<float>(full) * static_cast<float>(int64_t{maxValue} - minValue);
+    offset = static_cast<float>(minValue);
+}
+
+template <class T>
+void VexaRangeMap::Apply(const T* source, ptrdiff_t step, std::span<uint32_t> line) const {
+    const uint32_t shift = half;
+    const auto lowest = static_cast<int32_t>(0 - shift);
+    const auto highest = static_cast<int32_t>(shift - 1);
+    for (ptrdiff_t x = 0; x < std::ssize(line); ++x) {
+        line[x] = static_cast<uint32_t>(Limit(RoundToInt(source[x * step]), lowest, highest)) + shift;
+    }
+    if (rescale) {
+        const VexaRangeMap map = *this;  // A copy, which no store to the line can change.
+        for (uint32_t& sample : line) {
+            const float scaled = static_cast<float>(sample) * map.factor + map.offset;
+            sample = static_cast<uint32_t>(Limit<double>(double{scaled} + 0.5, 0, map.greatest));
+        }
+    }
+    if (const int bits = leftShift; bits != 0) {
+        for (uint32_t& sample : line) sample <<= bits;
+    }
+}
+
+uint32_t VexaRangeMap::Zero() const {
+    const int32_t zero = 0;
+    uint32_t mapped = 0;
+    Apply(&zero, 0, {&mapped, 1});
+    return mapped;
+}
+
 void IVexaImageData::ConvertToOutput(int32_t precision, const VexaOutputFormat& format) {
     const bool turned = IsQuarterTurn(format.rotation);
     IVexaImageData result = MakePacked(turned ? height : width, turned ? width : height, format.bitDepth);
     VisitPlane([&](auto plane) {
         const Locked<uint8_t> out(result.GetImageBuffer());
         if (NumSamples() == 0) return;
-        if (precision == 8 && format.bitDepth == 8 && format.rotation == 0) {
-            return ConvertToU8(plane.data, NumSamples(), out.get());
-        }
-        const RangeMap map(precision, format);
+        if (ArePlainBytes(precision, format)) return ConvertToU8(plane.data, NumSamples(), out.get());
+        const VexaRangeMap map(precision, format);
         const Traversal order = TraversalOf(format.rotation, width, height);
         const size_t rowSize = PackedRowSize(result.width, format.bitDepth);
         const OwnedArray<uint32_t> line(result.width, kUninitialised);

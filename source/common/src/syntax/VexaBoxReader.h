@@ -15,18 +15,19 @@ class VexaBoxReader {
 public:
     VexaBoxReader(VexaDecDataMgr& input, VexaBlkAllocator& arena) : input(input), arena(arena) {}
 
-    VexaBox ReadBoxHeader();
+    /// Raises `cutCode` if the stream ends within the length or the type.
+    VexaBox ReadBoxHeader(int32_t cutCode = kVexaBadBoxHeader);
     /// Passes over what is left of a box.
     void SkipBox(const VexaBox& box);
 
     bool HasMore(const VexaBox& box) const { return input.Tell() < box.end; }
-    VexaBox ReadSubBoxHeader();
+    VexaBox ReadSubBoxHeader(int32_t cutCode = kVexaBadBoxHeader);
 
     /// Calls `read(subBox)` for each box left in `parent`, and passes over what that does not consume.
     template <class Read>
-    void ForEachSubBox(const VexaBox& parent, Read read) {
+    void ForEachSubBox(const VexaBox& parent, int32_t cutCode, Read read) {
         while (HasMore(parent)) {
-            const VexaBox box = ReadSubBoxHeader();
+            const VexaBox box = ReadSubBoxHeader(cutCode);
             read(box);
             SkipBox(box);
         }

@@ -35,6 +35,11 @@ struct VexaImageHeaderInfo {
     bool IsUniform() const { return std::ranges::count(depthBytes, depthBytes[0]) == std::ssize(depthBytes); }
 };
 
+/// An entry of the "cmap" box: where a channel comes from.
+struct VexaChannelSource {
+    uint32_t CMP, MTYP, PCOL;
+};
+
 /// The "opct" box.
 struct VexaOpacity {
     uint8_t OTyp;
@@ -48,7 +53,8 @@ struct VexaFileFormatInfo {
     uint32_t enumCS = 0;  // Written if there are no colorSpecs.
     VexaChannelDefs* channelDefs = nullptr;
     VexaPalette* palette = nullptr;
-    bool hasPalette = false;  // A "cmap" box alone makes a record too.
+    bool hasPalette = false;                     // A "cmap" box alone makes a record too.
+    std::span<const VexaChannelSource> mapping;  // Written with the palette.
     VexaOpacity* opacity = nullptr;
     bool hasResolution = false;
     float resolutionH = 0, resolutionV = 0;  // Pixels per metre.
@@ -60,6 +66,9 @@ struct VexaFileFormatInfo {
 
 /// Reads up to the first byte of the first code stream. The records come from `arena`.
 VexaFileFormatInfo ReadFileFormat(VexaDecDataMgr& input, VexaBlkAllocator& arena);
+
+/// A channel for each column of a palette. Raises kVexaBadArgument for one that cannot be written.
+GrowingArray<VexaChannelSource> MappingOf(const VexaPalette& palette, size_t numComponents);
 
 /// Writes up to and including the header of the code-stream box, with a length of 0. Raises kVexaBadArgument for
 /// records that cannot be written.

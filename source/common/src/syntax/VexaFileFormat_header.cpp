@@ -65,7 +65,7 @@ void ReadPaletteBox(VexaBoxReader& reader, const VexaBox& box, VexaFileFormatInf
     info.hasPalette = true;
 }
 
-/// Puts the columns in the order of the mapping. Those that it does not name fill the gaps.
+/// Puts the columns in the order of the mapping, which follows them there. Those that it does not name fill the gaps.
 void ReorderColumns(VexaBlkAllocator& arena, VexaPalette& palette, size_t numMappings) {
     const std::span<uint8_t*> columns = arena.NewArray<uint8_t*>(numMappings);
     const std::span<uint32_t> depths = arena.NewArray<uint32_t>(numMappings);
@@ -77,6 +77,7 @@ void ReorderColumns(VexaBlkAllocator& arena, VexaPalette& palette, size_t numMap
         if (palette.MTYP[i] == 0) continue;
         Require(palette.PCOL[i] < palette.numColumns && palette.columns[palette.PCOL[i]], kVexaBadBox);
         move(palette.PCOL[i], i);
+        palette.PCOL[i] = static_cast<uint8_t>(i);
     }
     for (size_t c = 0, gap = 0; c < palette.numColumns; ++c) {
         if (!palette.columns[c]) continue;
@@ -211,7 +212,7 @@ float GridResolution(uint16_t numerator, uint16_t denominator, int8_t exponent) 
 // T.800 I.5.3.7. Of the capture and the display resolution, the later counts.
 void ReadResolutionBox(VexaBoxReader& reader, const VexaBox& parent, VexaFileFormatInfo& info) {
     info.hasResolution = true;
-    reader.ForEachSubBox(parent, [&](const VexaBox& box) {
+    reader.ForEachSubBox(parent, kVexaBadBoxHeader, [&](const VexaBox& box) {
         if (box.type != BoxType("resc") && box.type != BoxType("resd")) return;
         Require(box.type == BoxType("resc") ? box.payloadSize == kResolutionSize : box.payloadSize >= kResolutionSize,
                 kVexaBadBox);
@@ -247,7 +248,7 @@ void ReadOpacityBox(VexaBoxReader& reader, const VexaBox& box, VexaFileFormatInf
 // T.800 I.5.3.
 void ReadJP2HeaderBox(VexaBoxReader& reader, const VexaBox& parent, VexaFileFormatInfo& info) {
     ReadImageHeaderBox(reader, reader.ReadBoxHeader(), info.imageHeader);
-    reader.ForEachSubBox(parent, [&](const VexaBox& box) {
+    reader.ForEachSubBox(parent, kVexaBadBoxHeader, [&](const VexaBox& box) {
         switch (box.type) {
             case BoxType("bpcc"): return ReadBitsPerComponentBox(reader, box, info.imageHeader);
             case BoxType("pclr"): return ReadPaletteBox(reader, box, info);
@@ -263,9 +264,11 @@ void ReadJP2HeaderBox(VexaBoxReader& reader, const VexaBox& parent, VexaFileForm
 // T.801 M.11.7. A layer has either an opacity box or channel definitions, and the first counts.
 void ReadCompositingLayerHeaderBox(VexaBoxReader& reader, const VexaBox& parent, VexaFileFormatInfo& info) {
     bool hasChannels = false;
-    reader.ForEachSubBox(parent, [&](const VexaBox& box) {
+    reader.ForEachSubBox(parent, kVexaTruncatedBox, [&](const VexaBox& box) {
+        Require(reader.input.EnsureBytes(std::min<size_t>(box.payloadSize, VexaDecDataMgr::kMaxBufferSize)),
+                kVexaTruncatedBox);
         if (box.type == BoxType("cgrp")) {
-            reader.ForEachSubBox(box, [&](const VexaBox& member) {
+            reader.ForEachSubBox(box, kVexaTruncatedBox, [&](const VexaBox& member) {
                 if (member.type == BoxType("colr")) ReadColourSpecBox(reader, member, info);
             });
         } else if (box.type == BoxType("res ")) {

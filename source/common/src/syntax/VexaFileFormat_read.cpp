@@ -4,8 +4,8 @@
 
 #include "syntax/VexaBoxReader.h"
 
-VexaBox VexaBoxReader::ReadBoxHeader() {
-    VexaFieldReader in = input.Take(kBoxHeaderSize, kVexaBadBoxHeader);
+VexaBox VexaBoxReader::ReadBoxHeader(int32_t cutCode) {
+    VexaFieldReader in = input.Take(kBoxHeaderSize, cutCode);
     uint32_t length = in.U32();
     const uint32_t type = in.U32();
     uint32_t headerSize = kBoxHeaderSize;
@@ -18,8 +18,8 @@ VexaBox VexaBoxReader::ReadBoxHeader() {
     return {type, length - headerSize, input.Tell() + (length - headerSize), false};
 }
 
-VexaBox VexaBoxReader::ReadSubBoxHeader() {
-    const VexaBox box = ReadBoxHeader();
+VexaBox VexaBoxReader::ReadSubBoxHeader(int32_t cutCode) {
+    const VexaBox box = ReadBoxHeader(cutCode);
     Require(!box.runsToEndOfFile, kVexaTruncatedBox);
     return box;
 }

@@ -152,10 +152,7 @@ void WriteColourSpecBoxes(const VexaFileFormatInfo& info, VexaOutBuffer& out) {
 }
 
 // T.800 I.5.3.4, I.5.3.5.
-void WritePaletteBoxes(const VexaPalette& palette, size_t numComponents, VexaOutBuffer& out) {
-    Require(palette.numEntries - 1 < kMaxPaletteEntries && palette.numColumns - 1 < 255 && palette.columnDepths &&
-                palette.columns && palette.layout <= kVexaPaletteByEntry,
-            kVexaBadArgument);
+void WritePaletteBoxes(const VexaPalette& palette, std::span<const VexaChannelSource> mapping, VexaOutBuffer& out) {
     const bool byColumn = palette.layout == kVexaPaletteByColumn;
     WriteBox(out, BoxType("pclr"), [&] {
         out.PutBigEndian(palette.numEntries, 2);
@@ -172,12 +169,9 @@ void WritePaletteBoxes(const VexaPalette& palette, size_t numComponents, VexaOut
         }
     });
     WriteBox(out, BoxType("cmap"), [&] {
-        const bool isGiven = palette.CMP && palette.MTYP && palette.PCOL;
-        for (uint32_t i = 0; i < palette.numColumns; ++i) {
-            Require(!isGiven || (palette.CMP[i] < numComponents && palette.PCOL[i] < palette.numColumns),
-                    kVexaBadArgument);
-            out.PutBigEndian(isGiven ? palette.CMP[i] : 0, 2);
-            PutFields(out, 1, {isGiven ? palette.MTYP[i] : 1u, isGiven ? palette.PCOL[i] : i});
+        for (const VexaChannelSource& source : mapping) {
+            out.PutBigEndian(source.CMP, 2);
+            PutFields(out, 1, {source.MTYP, source.PCOL});
         }
     });
 }
@@ -208,10 +202,7 @@ void WriteResolutionBox(const VexaFileFormatInfo& info, VexaOutBuffer& out) {
 void WriteJP2Header(const VexaFileFormatInfo& info, VexaOutBuffer& out) {
     WriteImageHeaderBoxes(info.imageHeader, out);
     WriteColourSpecBoxes(info, out);
-    if (info.hasPalette) {
-        Require(info.palette, kVexaBadArgument);
-        WritePaletteBoxes(*info.palette, info.imageHeader.depthBytes.size(), out);
-    }
+    if (info.hasPalette) WritePaletteBoxes(*info.palette, info.mapping, out);
     if (const VexaChannelDefs* defs = info.channelDefs) {
         WriteBox(out, BoxType("cdef"), [&] {
             out.PutBigEndian(defs->numChannels, 2);
@@ -235,6 +226,20 @@ void WriteGMLBoxes(const VexaGMLData& gml, VexaOutBuffer& out) {
 }
 
 }  // namespace
+
+GrowingArray<VexaChannelSource> MappingOf(const VexaPalette& palette, size_t numComponents) {
+    Require(palette.numEntries - 1 < kMaxPaletteEntries && palette.numColumns - 1 < 255 && palette.columnDepths &&
+                palette.columns && palette.layout <= kVexaPaletteByEntry,
+            kVexaBadArgument);
+    const bool isGiven = palette.CMP && palette.MTYP && palette.PCOL;
+    GrowingArray<VexaChannelSource> mapping;
+    for (uint32_t i = 0; i < palette.numColumns; ++i) {
+        const VexaChannelSource source = mapping.Append(
+            isGiven ? VexaChannelSource{palette.CMP[i], palette.MTYP[i], palette.PCOL[i]} : VexaChannelSource{0, 1, i});
+        Require(source.CMP < numComponents && source.PCOL < palette.numColumns, kVexaBadArgument);
+    }
+    return mapping;
+}
 
 void WriteFileFormatBoxes(const VexaFileFormatInfo& info, VexaOutBuffer& out) {
     WriteBox(out, BoxType("jP  "), [&] { out.PutBigEndian(kSignature, 4); });

@@ -141,6 +141,8 @@ std::optional<VexaTilePart> PeekSOT(VexaDecDataMgr& input);
 /// Also at the end of the data.
 bool IsAtEOC(VexaDecDataMgr& input);
 bool IsAtSOTOrEOC(VexaDecDataMgr& input);
+/// Neither of those comes next; or the last byte of the data does, and begins no marker.
+bool IsAtPacket(VexaDecDataMgr& input);
 
 /// Psot is left for the caller to patch. `codingStyle.numLevels` counts the bands of every quantisation segment.
 void WriteHeaderMarkers(const VexaMainHeader& header, VexaOutBuffer& out);

@@ -242,6 +242,11 @@ bool IsAtEOC(VexaDecDataMgr& input) {
     return input.PeekMarker().value_or(kEOC) == kEOC;
 }
 
+bool IsAtPacket(VexaDecDataMgr& input) {
+    if (input.PeekMarker()) return !IsAtSOTOrEOC(input);
+    return input.EnsureBytes(1) && input.Peek(1, kVexaSyntaxError).U8() != 0xFF;
+}
+
 bool IsAtSOTOrEOC(VexaDecDataMgr& input) {
     return IsAtEOC(input) || input.PeekMarker() == kSOT;
 }

@@ -1,5 +1,17 @@
 #include "syntax/VexaTilePartIndex.h"
 
+namespace {
+
+// Moves from the end of an SOT segment to the next SOT or EOC. No packet holds a marker, but the fields of a segment
+// may look like one.
+void FindNextSOT(VexaDecDataMgr& input) {
+    while (!IsAtSOTOrEOC(input) && input.PeekMarker() > kSIZ && input.PeekMarker() <= kCOM && input.EnsureBytes(4))
+        input.Skip(kMarkerSize + (input.Peek(4, kVexaSyntaxError).U32() & 0xFFFF));
+    for (; !IsAtSOTOrEOC(input); input.SkipTo(0xFF)) input.Skip(input.PeekMarker() == kSOP ? kSOPSize : 1);
+}
+
+}  // namespace
+
 void VexaTilePartIndex::Init(int64_t firstTilePart, int32_t tileCount) {
     tileDataStart = firstTilePart;
     numTiles = tileCount;
@@ -23,11 +35,11 @@ void VexaTilePartIndex::Build(VexaDecDataMgr& input) {
     for (auto part = PeekSOT(input); part && part->Isot < numTiles; part = PeekSOT(input)) {
         const int64_t position = input.Tell();
         Insert(*part, position);
-        if (part->Psot == 0) break;  // T.800 A.4.2: it runs to the end of the code stream.
         input.Skip(part->Psot);
-        if (input.PeekMarker() && IsAtSOTOrEOC(input)) continue;
-        // Psot is wrong, or the stream is cut short. No packet holds a marker, so the next one can be searched for.
-        for (input.Seek(position + kSOTSize); !IsAtSOTOrEOC(input);) input.Skip(1);
+        if (part->Psot != 0 && input.PeekMarker() && IsAtSOTOrEOC(input)) continue;
+        // Psot is wrong, or the stream is cut short; or Psot is 0, which not all writers keep for the last tile-part.
+        input.Seek(position + kSOTSize);
+        FindNextSOT(input);
     }
     isBuilt = true;
 }

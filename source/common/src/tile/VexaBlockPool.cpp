@@ -40,23 +40,25 @@ void VexaBlockPool::ReleaseSlotsOutside(const VexaTileCompTree& tree, const Vexa
     }
 }
 
+// A block that lies within `own` is of no use to another window, and gives up its slot with its last row.
 template <class T>
-void VexaBlockPool::GatherBandWindow(const VexaTileCompTree& tree, int band, const VexaRect& part, VexaT1Dec& decoder,
-                                     Plane<T> out) {
+void VexaBlockPool::GatherBandWindow(const VexaTileCompTree& tree, int band, const VexaRect& part, const VexaRect& own,
+                                     VexaT1Dec& decoder, T* out) {
     const VexaSubband& subband = tree.subbands[band];
-    const VexaBandCoding coding = tree.CodingOf(band);
     ForEachPoint(subband.blockGrid.GetCellRangeOfRect(part), [&](int32_t column, int32_t row) {
         const size_t index = subband.IndexOf(column, row);
         const VexaRect cell = subband.blockGrid.GetCell(column, row);
-        if (!blockSlotMap[index]) {
+        void*& slot = blockSlotMap[index];
+        if (!slot) {
             if (freeSlotStack.empty()) freeSlotStack.Append(slots.Alloc(slotSize));
             const size_t top = freeSlotStack.size() - 1;
-            decoder.DecodeCodeBlock(tree.codeBlocks[index], coding, cell,
+            decoder.DecodeCodeBlock(tree.codeBlocks[index], tree.CodingOf(band), cell,
                                     Plane<T>{static_cast<T*>(freeSlotStack[top]), Width(cell)});
-            blockSlotMap[index] = freeSlotStack[top];
+            slot = freeSlotStack[top];
             freeSlotStack.Truncate(top);
         }
-        CopyRectOverlap<T>(cell, {static_cast<T*>(blockSlotMap[index]), Width(cell)}, part, out);
+        CopyRectOverlap<T>(cell, {static_cast<T*>(slot), Width(cell)}, part, {out, 0});
+        if (part.y1 == cell.y1 && Contains(own, cell)) freeSlotStack.Append(std::exchange(slot, nullptr));
     });
 }
 
@@ -66,8 +68,8 @@ IVexaImageData VexaBlockPool::DecodeWindow(const VexaTileCompTree& tree, const V
     if (IsEmpty(window)) return result;
     ReleaseSlotsOutside(tree, window, r);
     result.VisitPlane([&]<class T>(Plane<T> plane) {
-        const auto gather = [&](int band, const VexaRect& part, Plane<T> out) {
-            GatherBandWindow(tree, band, part, decoder, out);
+        const auto gather = [&](int band, const VexaRect& part, T* out) {
+            GatherBandWindow(tree, band, part, Widen(GetBandDesc(window, r, band).rect, -kWindowBorder), decoder, out);
         };
         InvDWTRegion(window, tree.RectAt(r), r, tree.Steps(), gather, plane);
     });

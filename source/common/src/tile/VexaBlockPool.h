@@ -3,8 +3,8 @@
 #include "samples/VexaImageData.h"
 #include "tile/VexaTileCompTree.h"
 
-/// The decoded code-blocks of a tile-component's current window, each in a slot. A block that stays in view keeps its
-/// slot from one window to the next, and is not read or decoded again. The pool grows to the largest window it meets.
+/// The decoded code-blocks of a tile-component's current window, each in a slot. A block at the window's edge that
+/// stays in view keeps its slot for the next window, and is not read or decoded again.
 ///
 /// Windows are on the component's grid at resolution `r`. The trees are rebuilt between windows, always alike.
 class VexaBlockPool {
@@ -18,8 +18,8 @@ public:
 private:
     void ReleaseSlotsOutside(const VexaTileCompTree& tree, const VexaRect& window, int r);
     template <class T>
-    void GatherBandWindow(const VexaTileCompTree& tree, int band, const VexaRect& part, VexaT1Dec& decoder,
-                          Plane<T> out);
+    void GatherBandWindow(const VexaTileCompTree& tree, int band, const VexaRect& part, const VexaRect& own,
+                          VexaT1Dec& decoder, T* out);
 
     VexaBlkAllocator slots;
     size_t slotSize = 0;

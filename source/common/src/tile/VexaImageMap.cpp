@@ -21,7 +21,7 @@ IVexaImageData IVexaTileComponent::Reconstruct(const VexaTileCompTree& tree, int
     result.VisitPlane([&]<class T>(Plane<T> plane) {
         if (IsEmpty(rect)) return;
         const Locked<T> known = start != kFromCoefficients ? Locked<T>(kept.GetImageBuffer()) : Locked<T>();
-        VexaReconstruction<T>(tree, r, decoder, start, known.get()).samples.CopyTo(plane);
+        VexaReconstruction<T>(tree, r, decoder, start, known.get()).samples.CopyTo(rect, plane);
     });
     if (keepReconstruction) {
         lowResImage = result.CopyCorner(rect);

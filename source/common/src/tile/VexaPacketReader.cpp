@@ -115,7 +115,7 @@ void VexaPacketReader::ReadContribution(const Contribution& contribution) {
     size_t left = contribution.numBytes;
     do {
         const size_t n = std::min(left, VexaDecDataMgr::kBufferSize);
-        if (!input.EnsureBytes(std::max<size_t>(n, 1))) throw EndOfData();
+        if (!(n != 0 ? input.EnsureBytes(n) : input.IsWithinStream())) throw EndOfData();
         left -= n;
         auto* layer = static_cast<VexaCodeBlockLayer*>(allocator.Alloc(sizeof(VexaCodeBlockLayer) + n));
         *layer = {nullptr, static_cast<uint32_t>(n), left == 0 ? contribution.numPasses : 0};

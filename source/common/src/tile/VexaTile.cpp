@@ -77,7 +77,6 @@ void VexaTile::ApplyQuantisation(const VexaMainHeader& header) {
 }
 
 void VexaTile::InitDecode(const VexaTileRequest& request) {
-    keepsAll = request.keepAll;
     trees = allocator.NewArray<VexaTileCompTree>(components.size());
     for (int32_t c = 0; c < std::ssize(components); ++c) {
         trees[c] = VexaTileCompTree::Build(*components[c].tileGeometry, params[c], allocator);
@@ -98,11 +97,14 @@ void VexaTile::InitDecode(const VexaTileRequest& request) {
 
 // The next marker ends a tile-part, whatever its Psot says.
 void VexaTile::WalkPackets(VexaDecDataMgr& input, const VexaTileRequest& request) {
+    keepsAll |= request.keepAll;
     VexaPacketReader reader(input, *codingStyle, allocator);
-    while (!isCutShort && !(request.isRandomAccess && HasAllPacketsOf(request.resolution)) && !IsAtSOTOrEOC(input)) {
+    while (!isCutShort && !(request.isRandomAccess && HasAllPacketsOf(request.resolution)) && IsAtPacket(input)) {
         const std::optional<VexaPacket> packet = progression.Next();
         if (!packet) break;
-        isCutShort = !reader.ReadPacket(trees[packet->component], *packet, WhatToKeep(*packet, request));
+        const VexaKeep keep = WhatToKeep(*packet, request);
+        if (keep != VexaKeep::kAll) numResolutionsKept = std::min(numResolutionsKept, packet->resolution);
+        isCutShort = !reader.ReadPacket(trees[packet->component], *packet, keep);
         --packetsLeft[packet->resolution];
     }
     resumePosition = input.Tell();

@@ -37,8 +37,13 @@ public:
     bool HasAllTileParts() const { return numTileParts != 0 && NextTilePart() >= numTileParts; }
     bool HasAllPacketsOf(int resolution) const;
     bool KeepsAll() const { return keepsAll; }
+    /// Whether no byte up to that resolution has been passed over.
+    bool HasKept(int resolution) const { return resolution < numResolutionsKept; }
     bool UsesMCT() const { return codingStyle->useMCT; }
     bool IsWanted(int32_t c, const VexaTileRequest& request) const;
+    bool AreWanted(const VexaTriple& triple, const VexaTileRequest& request) const {
+        return std::ranges::all_of(triple, [&](int32_t c) { return IsWanted(c, request); });
+    }
 
     /// What the request covers of a component, before the component transform.
     IVexaImageData Reconstruct(int32_t c, const VexaTileRequest& request, VexaT1Dec& decoder);
@@ -80,6 +85,7 @@ private:
     int32_t lastTilePart = -1;
     int32_t numTileParts = 0;
     int64_t resumePosition = 0;
+    int numResolutionsKept = kMaxLevels + 1;
     bool hasOwnChanges = false;
     bool keepsAll = false;
     bool isCutShort = false;

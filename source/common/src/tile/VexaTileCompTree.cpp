@@ -63,11 +63,12 @@ VexaBandCoding VexaTileCompTree::CodingOf(int band) const {
 
     const int bandPlanes = params->quantStyle->GetBandBitPlanes(band);
     const int mostPlanes = params->quantStyle->GetMaxBitPlanes(NumLevels());
+    const auto power = [](int exponent) { return std::ldexp(1.0, exponent); };
     if (shift < mostPlanes && shift + mostPlanes == 31) {
-        // Our encoder has clamped the shift to 31 planes, and scaled the background down by what was missing.
-        coding.region = {Pow2f(shift - mostPlanes + bandPlanes), Pow2f(-shift), Pow2f(mostPlanes - shift)};
+        // Our encoder used to clamp the shift to 31 planes, and to scale the background down by what was missing.
+        coding.region = {power(shift - mostPlanes + bandPlanes), power(-shift), power(mostPlanes - shift)};
     } else {
-        coding.region = {Pow2f(shift), Pow2f(-shift), 1};  // T.800 H.1.
+        coding.region = {power(shift), power(-shift), 1};  // T.800 H.1.
     }
     return coding;
 }

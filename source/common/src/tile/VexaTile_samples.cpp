@@ -35,8 +35,8 @@ VexaRect VexaTile::TargetOf(const VexaTileRequest& request) const {
 VexaRect VexaTile::SourceOf(int32_t c, const VexaTileRequest& request) const {
     const VexaTileCompTree& tree = trees[c];
     const VexaRect bounds = tree.RectAt(request.resolution);
+    if (tree.XRsiz == 1 && tree.YRsiz == 1) return request.window.value_or(bounds);
     if (!request.window || IsEmpty(bounds)) return bounds;
-    if (tree.XRsiz == 1 && tree.YRsiz == 1) return *request.window;
     const VexaRect target = TargetOf(request);
     const VexaRect cells{std::min(target.x0 / tree.XRsiz, Width(bounds) - 1),
                          std::min(target.y0 / tree.YRsiz, Height(bounds) - 1), (target.x1 - 1) / tree.XRsiz + 2,
@@ -48,7 +48,8 @@ IVexaImageData VexaTile::Reconstruct(int32_t c, const VexaTileRequest& request, 
     const VexaTileCompTree& tree = trees[c];
     const int r = request.resolution;
     if (request.window) return components[c].GetBlockPool(tree).DecodeWindow(tree, SourceOf(c, request), r, decoder);
-    return components[c].Reconstruct(tree, r, request.isIncremental && r < tree.NumLevels(), decoder);
+    // Resolution 0 is not kept: scaled in two steps rather than one, its 9/7 samples would round differently.
+    return components[c].Reconstruct(tree, r, request.isIncremental && r > 0 && r < tree.NumLevels(), decoder);
 }
 
 bool VexaTile::ShareWavelet(const VexaTriple& triple) const {

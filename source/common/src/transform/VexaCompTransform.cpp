@@ -67,12 +67,14 @@ void InverseToBytes(const T* __restrict y, const T* __restrict u, const T* __res
 }
 
 template <class T>
-Pixel<T> YCCToRGB(T y, T cb, T cr) {
-    constexpr int32_t kMax = std::numeric_limits<T>::max(), kOffset = kMax / 2 + 1;
-    const Pixel<float> rgb =
-        Inverse(static_cast<float>(y), static_cast<float>(cb - kOffset), static_cast<float>(cr - kOffset));
-    const auto clamp = [&](float value) { return static_cast<T>(Limit(RoundToInt(value), 0, kMax)); };
-    return {clamp(rgb.first), clamp(rgb.second), clamp(rgb.third)};
+void YCCToRGB(const VexaColorPlanes& planes, const VexaRangeMap& luma, uint32_t zeroCb, uint32_t zeroCr) {
+    const auto clamp = [least = static_cast<int32_t>(luma.Least()), greatest = static_cast<int32_t>(luma.Greatest())](
+                           float value) { return static_cast<T>(Limit(RoundToInt(value), least, greatest)); };
+    const auto centre = [](T sample, uint32_t zero) { return static_cast<float>(sample - static_cast<int32_t>(zero)); };
+    MapInPlace<T>(planes, [=](T y, T cb, T cr) {
+        const Pixel<float> rgb = Inverse(static_cast<float>(y), centre(cb, zeroCb), centre(cr, zeroCr));
+        return Pixel<T>{clamp(rgb.first), clamp(rgb.second), clamp(rgb.third)};
+    });
 }
 
 }  // namespace
@@ -111,7 +113,9 @@ void InvCompTransformTo8Bit(const std::array<const T*, 3>& in, size_t count, con
 template void InvCompTransformTo8Bit(const std::array<const int32_t*, 3>&, size_t, const std::array<uint8_t*, 3>&);
 template void InvCompTransformTo8Bit(const std::array<const float*, 3>&, size_t, const std::array<uint8_t*, 3>&);
 
-void ConvertYCCToRGB(const VexaColorPlanes& planes, uint32_t depth) {
-    if (depth == 8) MapInPlace<uint8_t>(planes, YCCToRGB<uint8_t>);
-    if (depth == 16) MapInPlace<uint16_t>(planes, YCCToRGB<uint16_t>);
+void ConvertYCCToRGB(const VexaColorPlanes& planes, const std::array<int32_t, 3>& precisions,
+                     const VexaOutputFormat& format) {
+    const auto mapOf = [&](size_t k) { return VexaRangeMap(precisions[k], format); };
+    if (format.bitDepth == 8) YCCToRGB<uint8_t>(planes, mapOf(0), mapOf(1).Zero(), mapOf(2).Zero());
+    if (format.bitDepth == 16) YCCToRGB<uint16_t>(planes, mapOf(0), mapOf(1).Zero(), mapOf(2).Zero());
 }

@@ -18,5 +18,7 @@ void InvCompTransform(const VexaColorPlanes& planes);
 template <class T>
 void InvCompTransformTo8Bit(const std::array<const T*, 3>& in, size_t count, const std::array<uint8_t*, 3>& out);
 
-/// On host samples. Depths other than 8 and 16 are left as they are.
-void ConvertYCCToRGB(const VexaColorPlanes& planes, uint32_t depth);
+/// On the host samples that components of those precisions have become. Depths other than 8 and 16 are left as they
+/// are.
+void ConvertYCCToRGB(const VexaColorPlanes& planes, const std::array<int32_t, 3>& precisions,
+                     const VexaOutputFormat& format);

@@ -98,8 +98,11 @@ const T* VexaSynthesis<T>::NextRow() {
 }
 
 template <class T>
-void VexaSynthesis<T>::CopyTo(Plane<T> out) {
-    for (int32_t y = 0; y < Height(rect); ++y) MemCopy(out.Row(y), NextRow(), Width(rect) * sizeof(T));
+void VexaSynthesis<T>::CopyTo(const VexaRect& part, Plane<T> out) {
+    for (int32_t y = rect.y0; y < part.y1; ++y) {
+        const T* row = NextRow();
+        if (y >= part.y0) MemCopy(out.Row(y - part.y0), row + (part.x0 - rect.x0), Width(part) * sizeof(T));
+    }
 }
 
 // The next row of what that many levels make.
@@ -150,7 +153,7 @@ void InvDWT(Plane<const T> coefficients, const VexaRect& rect, int levels, const
             Plane<T> out) {
     if (IsEmpty(rect)) return;
     PlaneRows<T> bands(coefficients, rect, levels);
-    VexaSynthesis<T>(bands, rect, levels, steps, start).CopyTo(out);
+    VexaSynthesis<T>(bands, rect, levels, steps, start).CopyTo(rect, out);
 }
 
 template class VexaSynthesis<int32_t>;

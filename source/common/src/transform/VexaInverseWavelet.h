@@ -29,7 +29,8 @@ public:
 
     /// Valid until the next call.
     const T* NextRow();
-    void CopyTo(Plane<T> out);
+    /// Takes the rows down to the end of `part`, and copies that.
+    void CopyTo(const VexaRect& part, Plane<T> out);
 
 private:
     struct Level {

@@ -57,7 +57,10 @@ struct SplitRow {
 
     /// Mirrors `margin` samples beyond each end of the row.
     void Extend(Span span, int32_t margin) {
-        const auto at = [&](int32_t i) -> T& { return (span.IsHigh(i) ? high : low)[i >> 1]; };
+        const auto at = [&](int32_t i) -> T& {
+            T* half = span.IsHigh(i) ? high : low;  // Unless it is named, GCC 12 miscompiles it under UBSan.
+            return half[i >> 1];
+        };
         for (int32_t k = 1; k <= margin; ++k) {
             at(-k) = at(span.Mirror(-k));
             at(span.length - 1 + k) = at(span.Mirror(span.length - 1 + k));

@@ -12,34 +12,58 @@ constexpr VexaRect MapRectToBand(const VexaRect& window, const VexaRect& bounds,
     return Clip(Widen(GetBandDesc(window, levels, band).rect, kWindowBorder), GetBandDesc(bounds, levels, band).rect);
 }
 
-/// Rebuilds `window` into `out`. Each level joins the windows of its bands into a small plane and runs the ordinary
-/// inverse on that; the border keeps the plane's artificial edges from reaching the samples that count.
-/// `gather(band, part, plane)` supplies the coefficients of a part of a band.
+/// The rows of the bands from which one level makes `rect`, a part of resolution `r`.
+template <class T, class Gather>
+class VexaWindowRows final : public VexaBandRows<T> {
+public:
+    /// `lower` is the part `lowerRect` of the resolution below, from resolution 2 on.
+    VexaWindowRows(const VexaRect& rect, int r, Gather gather, const T* lower, const VexaRect& lowerRect)
+        : rect(rect), r(r), gather(gather), lower(lower), lowerRect(lowerRect), rows(Width(rect), NumBands(1)) {}
+
+    /// From the numbering of the one level to that of the tile-component.
+    int BandOf(int b) const { return b == 0 ? 0 : FirstBandOf(r) + b - 1; }
+
+    const T* NextRow(int b) override {
+        const VexaRect part = GetBandDesc(rect, std::min(r, 1), b).rect;
+        const int32_t y = part.y0 + rowsTaken[b]++;
+        if (b == 0 && r > 1)
+            return Plane<const T>{lower, Width(lowerRect)}.At(part.x0 - lowerRect.x0, y - lowerRect.y0).data;
+        gather(BandOf(b), VexaRect{part.x0, y, part.x1, y + 1}, rows.Row(b));
+        return rows.Row(b);
+    }
+
+private:
+    const VexaRect rect;
+    const int r;
+    const Gather gather;
+    const T* const lower;
+    const VexaRect lowerRect;
+    const VexaLineBuffer<T> rows;
+    std::array<int32_t, NumBands(1)> rowsTaken{};
+};
+
+/// Rebuilds `window` into `out`. Each level runs the ordinary inverse on the windows of its bands; the border keeps
+/// their artificial edges from reaching the samples that count. `gather(band, part, row)` supplies the coefficients of
+/// a part of one row of a band, and is asked for the rows from the top down.
 template <class T, class Gather>
 void InvDWTRegion(const VexaRect& window, const VexaRect& bounds, int levels, const VexaBandValues& steps,
                   Gather gather, Plane<T> out) {
-    VexaRect rect{};
-    OwnedArray<T> samples;
+    VexaRect lowerRect{};
+    OwnedArray<T> lower;
     for (int r = std::min(levels, 1); r <= levels; ++r) {
-        const VexaRect joinedRect = Clip(Widen(MapRectToLowerRes(window, levels - r), (r > 0 ? 2 : 1) * kWindowBorder),
-                                         MapRectToLowerRes(bounds, levels - r));
-        const OwnedArray<T> joined(Area(joinedRect), kUninitialised);
-        const Plane<T> plane{joined.data(), Width(joinedRect)};
-        const int depth = std::min(r, 1);
-        VexaBandValues levelSteps{};
-        for (int b = 0; b < NumBands(depth); ++b) {
-            const int band = b == 0 ? 0 : FirstBandOf(r) + b - 1;
-            const VexaBandDesc part = GetBandDesc(joinedRect, depth, b);
-            levelSteps[b] = steps[band];
-            if (b == 0 && r > 1) {
-                CopyRectOverlap<T>(rect, {samples.data(), Width(rect)}, part.rect, plane);
-            } else if (!IsEmpty(part.rect)) {
-                gather(band, part.rect, part.In(plane, part.rect));
-            }
+        const VexaRect rect = Clip(Widen(MapRectToLowerRes(window, levels - r), (r > 0 ? 2 : 1) * kWindowBorder),
+                                   MapRectToLowerRes(bounds, levels - r));
+        const bool isLast = r == levels;
+        OwnedArray<T> samples(isLast ? 0 : Area(rect), kUninitialised);
+        const VexaRect target = isLast ? window : rect;
+        if (!IsEmpty(rect)) {
+            VexaWindowRows<T, Gather> bands(rect, r, gather, lower.data(), lowerRect);
+            VexaBandValues levelSteps{};
+            for (int b = 0; b < NumBands(std::min(r, 1)); ++b) levelSteps[b] = steps[bands.BandOf(b)];
+            VexaSynthesis<T>(bands, rect, std::min(r, 1), levelSteps, r > 1 ? 0 : kFromCoefficients)
+                .CopyTo(target, isLast ? out : Plane<T>{samples.data(), Width(rect)});
         }
-        rect = joinedRect;
-        samples = OwnedArray<T>(Area(rect), kUninitialised);
-        InvDWT<T>(plane, rect, depth, levelSteps, r > 1 ? 0 : kFromCoefficients, {samples.data(), Width(rect)});
+        lower = std::move(samples);
+        lowerRect = rect;
     }
-    CopyRectOverlap<T>(rect, {samples.data(), Width(rect)}, window, out);
 }
