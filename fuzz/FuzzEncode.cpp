@@ -82,9 +82,7 @@ void CheckLossless(const Encoder& encoder) {
         }
         const Samples decoded = DecodeAll(encoder.out.bytes, {.depth = encoder.depths[c]});
         Demand(decoded.planes.size() > written, "the file does not decode");
-        // Where guard bits were added, the region's shift is clamped from 11 bits on.
-        const bool mayBeClamped = o.hasAlpha && o.alphaMode == kVexaAlphaShift && encoder.depths[c] > 10;
-        const bool isExact = !isColour || (o.lossless && !o.isIrreversible && !mayBeClamped);
+        const bool isExact = !isColour || (o.lossless && !o.isIrreversible);
         Demand(!isExact || decoded.planes[written] == encoder.samples.planes[c], "a lossless encode lost something");
         ++written;
     }

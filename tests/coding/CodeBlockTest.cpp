@@ -23,7 +23,7 @@ struct RandomBlock {
     }
 
     const VexaCodedBlock& Encode(VexaT1Enc& encoder) const {
-        return encoder.EncodeCodeBlock<int32_t>({values.data(), Width(cell)}, cell, {{}, orientation, 1, 1, 31});
+        return encoder.EncodeCodeBlock<int32_t>({values.data(), Width(cell)}, cell, {{}, orientation, 1, 1, 31, 0.5f});
     }
 
     template <class T>

@@ -96,7 +96,9 @@ TEST(Encode, FavoursARegionOfInterest) {
         o.quality = 25;
         o.xcb = o.ycb = 3;
         ASSERT_EQ(encoder.Encode(), kVexaOk);
-        EXPECT_EQ(Contains(encoder.out.bytes, {0xFF, 0x5E, 0, 5, 2, 0}), o.alphaMode == kVexaAlphaShift);
+        const bool isShifted = c.alphaMode == kVexaAlphaShift && c.rateMode != kVexaRateNoAllocation && c.depth < 13;
+        EXPECT_EQ(Contains(encoder.out.bytes, {0xFF, 0x5E, 0, 5, 2, 0}), isShifted);
+        EXPECT_EQ(o.alphaMode, isShifted ? kVexaAlphaShift : kVexaAlphaWeight);
         const Samples decoded = DecodeAll(encoder.out.bytes);
         const auto psnr = [&](const VexaRect& part) {
             return Psnr(decoded.Crop(part), encoder.samples.Select({0, 1, 2}).Crop(part), 1 << c.depth);
@@ -213,14 +215,10 @@ TEST(Encode, GivesTheSameBytesWhenThePageCacheSpills) {
         EXPECT_TRUE(encode(true, failing, kVexaUnexpected).empty());
 }
 
-TEST(Encode, NeedsATemporaryStreamAt16Bits) {
-    for (const auto& [rateMode, status] :
-         {std::pair{kVexaRateQuality, kVexaOutOfMemory}, {kVexaRateNoAllocation, kVexaOk}}) {
-        SyntheticEncoder encoder(8, 8, {16});
-        encoder.hasTemp = false;
-        encoder.options->rateMode = rateMode;
-        EXPECT_EQ(encoder.Encode(), status);
-    }
+TEST(Encode, NeedsNoTemporaryStreamForASmallImage) {
+    SyntheticEncoder encoder(8, 8, {16});
+    encoder.hasTemp = false;
+    EXPECT_EQ(encoder.Encode(), kVexaOk);
 }
 
 namespace {

@@ -67,6 +67,61 @@ TEST(Rate, CountsExtraChannelsTowardAFileSize) {
     }
 }
 
+TEST(Rate, DoesNotChargeForChannelsThatAreNotWritten) {
+    const auto adjust = [](VexaEncOpt& o) {
+        std::tie(o.numColorChannels, o.writeExtraChannels, o.bitsPerPixel) = std::tuple(1, 0, 2);
+    };
+    EXPECT_NEAR(Encode(kVexaRateBitsPerPixel, adjust, {8, 8}).size, kSide * kSide / 4, 800);
+}
+
+TEST(Rate, ReachesAFileSizeWhateverCameBefore) {
+    static constexpr uint32_t kTarget = 30000;
+    const std::function<void(Encoder&)> preludes[] = {
+        [](Encoder& e) { VexaImageNumProgressionStepsInEncodeImage(e); },
+        [](Encoder& e) {
+            e.options->targetFileSize = 60000;
+            VexaImageOptimizeImage(e, 100, nullptr, nullptr);
+        },
+        [](Encoder& e) {
+            e.options->targetFileSize = 22000;
+            e.Encode();
+            e.Restart();
+        },
+        [](Encoder& e) {
+            static uint8_t text[3000];
+            static VexaXMLBox xml{sizeof(text), text};
+            std::tie(e.options->hasXML, e.options->numXML, e.options->xmlBoxes) = std::tuple(1, 1, &xml);
+        },
+    };
+    for (const auto& prelude : preludes) {
+        SyntheticEncoder encoder(128, 128, {8, 8, 8, 8}, {{0, 0}, {32, 32}});
+        VexaEncOpt& o = *encoder.options;
+        std::tie(o.rateMode, o.numColorChannels, o.targetFileSize) = std::tuple(kVexaRateFileSize, 3, kTarget);
+        ASSERT_EQ(encoder.Compress(), kVexaOk);
+        prelude(encoder);
+        o.targetFileSize = kTarget;
+        ASSERT_EQ(encoder.Encode(), kVexaOk);
+        EXPECT_NEAR(static_cast<double>(encoder.out.bytes.size()), kTarget, 512) << &prelude - preludes;
+        EXPECT_GT(o.targetCodeBytes, 0);
+    }
+    const auto ownTarget = [](VexaEncOpt& o) {
+        std::tie(o.targetFileSize, o.targetCodeBytes) = std::tuple(kTarget, 9000);
+    };
+    EXPECT_NEAR(Encode(kVexaRateFileSize, ownTarget).size, 9800, 600);
+}
+
+TEST(Rate, OptimizesAlikeHoweverProgressIsReported) {
+    uint32_t sizes[2] = {};
+    for (const uint32_t perStage : {0, 1}) {
+        SyntheticEncoder encoder(64, 64);
+        VexaEncOpt& o = *encoder.options;
+        std::tie(o.rateMode, o.quality, o.progressPerStage) = std::tuple(kVexaRateWeightedQuality, 60, perStage);
+        ASSERT_EQ(encoder.Compress(), kVexaOk);
+        ASSERT_EQ(VexaImageOptimizeImage(encoder, 60, &sizes[perStage], nullptr), kVexaOk);
+    }
+    EXPECT_EQ(sizes[0], sizes[1]);
+}
+
 TEST(Rate, ReachesAPsnr) {
     for (const float target : {33.0f, 42.0f}) {
         const Result result = Encode(kVexaRatePsnr, [=](VexaEncOpt& o) { o.psnrTarget = target; }, {8});
@@ -133,4 +188,13 @@ TEST(Rate, AnswersSizeQueries) {
     o.writeTransparency = 0;
     ASSERT_EQ(VexaImageEncodeImage(encoder, 60, nullptr, nullptr), kVexaOk);
     EXPECT_NEAR(static_cast<double>(encoder.out.bytes.size()), estimate - transparency, 200);
+}
+
+TEST(Rate, LeavesATransparencyThatIsNotWrittenOutOfTheShortestFile) {
+    SyntheticEncoder with(128, 128, {8, 8}), without(128, 128, {8});
+    VexaEncOpt& o = *with.options;
+    o.numColorChannels = o.hasTransparency = o.transparencyComponent = 1;
+    o.writeTransparency = 0;
+    ASSERT_EQ(with.Encode() + without.Encode(), kVexaOk);
+    EXPECT_NEAR(VexaImageGetMinCodeStreamLength(with), VexaImageGetMinCodeStreamLength(without), 2);
 }

@@ -89,16 +89,18 @@ TEST(Wavelet, IrreversibleIsNear) {
 }
 
 TEST(RegionMask, MarksWhatTheSynthesisNeeds) {
-    const VexaRect rect{0, 0, 32, 32};
-    std::vector<uint8_t> region(Area(rect));
-    region[13 * 32 + 18] = 1;
-    const VexaROIMaskPlane mask({region.data(), 32}, rect, 2, true);
-    for (int32_t i = 0; i < 32 * 32; ++i) {
-        std::vector<float> impulse(Area(rect)), samples(Area(rect));
-        impulse[i] = 1;
-        InvDWT<float>({impulse.data(), 32}, rect, 2, UnitSteps(), kFromCoefficients, {samples.data(), 32});
-        const bool isInLL = i % 32 < 8 && i / 32 < 8;
-        EXPECT_EQ(mask.Marks().Row(i / 32)[i % 32] != 0, isInLL || samples[13 * 32 + 18] != 0) << i;
+    for (const auto& [x0, y0, levels] : {std::tuple{0, 0, 2}, {1, 2, 2}, {2, 3, 2}, {0, 0, 0}}) {
+        const VexaRect rect{x0, y0, x0 + 32, y0 + 32};
+        std::vector<uint8_t> region(Area(rect));
+        region[15 * 32 + 16] = 1;
+        const VexaROIMaskPlane mask({region.data(), 32}, rect, levels, true);
+        for (int32_t i = 0; i < 32 * 32; ++i) {
+            std::vector<float> impulse(Area(rect)), samples(Area(rect));
+            impulse[i] = 1;
+            InvDWT<float>({impulse.data(), 32}, rect, levels, UnitSteps(), kFromCoefficients, {samples.data(), 32});
+            const bool isInLL = levels != 0 && i % 32 < 8 && i / 32 < 8;
+            ASSERT_EQ(mask.Marks().Row(i / 32)[i % 32] != 0, isInLL || samples[15 * 32 + 16] != 0) << x0 << ", " << i;
+        }
     }
 }
 
@@ -114,11 +116,11 @@ TEST(Quantisation, SignalsStepsWithinItsFields) {
 TEST(SubbandGain, ContinuesItsTable) {
     for (int level = 0; level <= 10; ++level) {
         for (const VexaOrientation orientation : {kLL, kHL, kLH, kHH}) {
-            EXPECT_NEAR(SubbandGainScaled(level, orientation, 2) * 2 / BandEnergyGain(level, orientation, false), 1,
-                        1e-5)
+            EXPECT_NEAR(SubbandGainScaled(level, orientation, 2) * 2 / BandEnergyGain(level, orientation), 1, 1e-5)
                 << level;
         }
     }
-    EXPECT_NEAR(BandEnergyGain(11, kHL, true), 6047.948, 0.01);
-    EXPECT_NEAR(BandEnergyGain(11, kLL, false), 0.00251987, 1e-8);
+    EXPECT_NEAR(BandEnergyGain(11, kHL), 6047.948, 0.01);
+    for (int level = 11; level <= kMaxLevels; ++level)
+        EXPECT_GT(BandEnergyGain(level, kLL), BandEnergyGain(level - 1, kLL)) << level;
 }

@@ -8,6 +8,12 @@ size_t VexaBlockLayout::FirstBlockOf(int band) const {
     return count;
 }
 
+int VexaBlockLayout::CountEmptyResolutions() const {
+    int count = 0;
+    while (IsEmpty(MapRectToLowerRes(rect, levels - count))) ++count;
+    return count;
+}
+
 VexaCodeBlockResult VexaEncContext::AppendBlock(const VexaCodedBlock& block) {
     const VexaCodeBlockResult result{static_cast<uint32_t>(codedBytes.size()), static_cast<uint32_t>(passEnds.size()),
                                      static_cast<uint32_t>(block.numBitPlanes)};

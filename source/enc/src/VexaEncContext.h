@@ -29,6 +29,8 @@ struct VexaBlockLayout {
     VexaBlockGrid GridOf(int band) const { return {GetBandDesc(rect, levels, band).rect, xcb, ycb}; }
     /// Code-blocks are numbered band after band, each in raster order.
     size_t FirstBlockOf(int band) const;
+    /// They are the lowest ones, and have no packets.
+    int CountEmptyResolutions() const;
 };
 
 /// A coded tile-component, from its compression until it is written.

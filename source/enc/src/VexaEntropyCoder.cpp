@@ -17,7 +17,7 @@ VexaBandValues ChooseSteps(const VexaTileEncParams& params) {
         return ComputeStepsFromQuality(params.StepModel(1), params.regionMask ? 100 : params.quality);
     }
     if (params.depth >= 8) return UnitSteps();
-    return ComputeStepsFromQuality({params.nominalTile, params.layout.levels, params.depth, params.gainScale, 1},
+    return ComputeStepsFromQuality({params.nominalTile, params.layout.levels, params.depth, params.gainScale, 1, true},
                                    kShallowQuality);
 }
 
@@ -52,12 +52,15 @@ void ApplyBandWeights(const VexaTileEncParams& params, Plane<float> plane, VexaQ
     DivideByBandWeights(plane, params.layout.rect, levels, divisors);
 }
 
-void CoarsenBackground(const VexaTileEncParams& params, Plane<float> plane, const VexaROIMaskPlane& region) {
+// Without rate allocation the region has the finest steps, and the background the multiples of them that its quality
+// allows.
+void CoarsenBackground(const VexaTileEncParams& params, Plane<float> plane, const VexaQuantisedPlane& quantised) {
     const VexaBandValues steps = ComputeStepsFromQuality(params.StepModel(params.gainScale), params.quality);
     for (int b = 0; b < NumBands(params.layout.levels); ++b) {
         const VexaBandDesc band = GetBandDesc(params.layout.rect, params.layout.levels, b);
-        ForEachCoefficient(plane, region, band, band.rect, [&](float& value, bool inside) {
-            if (!inside) value = static_cast<float>(TruncateToInt(Coarsen(value, steps[b])));
+        const float step = steps[b] / quantised.steps[b];
+        ForEachCoefficient(plane, *quantised.region, band, band.rect, [&](float& value, bool inside) {
+            if (!inside) value = static_cast<float>(TruncateToInt(Coarsen(value, step)));
         });
     }
 }
@@ -79,18 +82,16 @@ void RaiseGuardBits(const VexaBlockLayout& layout, Plane<T> plane, VexaQuantStyl
     }
 }
 
-// T.800 H.2, within 31 bit-planes.
+// T.800 H.2. There is no shift where it would take more bit-planes than can be coded.
 template <class T>
 void ShiftRegion(const VexaBlockLayout& layout, Plane<T> plane, VexaQuantisedPlane& result) {
-    const int maxBitPlanes = result.style.GetMaxBitPlanes(layout.levels);
-    Require(maxBitPlanes < kMaxCodedBitPlanes, kVexaBadArgument);
-    result.roiShift = std::min(maxBitPlanes + 1, kMaxCodedBitPlanes - maxBitPlanes);
-    result.backgroundShift = std::max(maxBitPlanes - result.roiShift, 0);
+    const int maxBitPlanes = result.style.GetMaxBitPlanes(layout.levels), shift = maxBitPlanes + 1;
+    if (maxBitPlanes + shift > kMaxCodedBitPlanes) return;
+    result.roiShift = shift;
     for (int b = 0; b < NumBands(layout.levels); ++b) {
         const VexaBandDesc band = GetBandDesc(layout.rect, layout.levels, b);
         ForEachCoefficient(plane, *result.region, band, band.rect, [&](T& value, bool inside) {
-            const int32_t index = RoundToInt(value);
-            value = static_cast<T>(inside ? index * (1 << result.roiShift) : index / (1 << result.backgroundShift));
+            value = static_cast<T>(RoundToInt(value) * (inside ? 1 << shift : 1));
         });
     }
 }
@@ -121,17 +122,17 @@ void EncodeCodeBlocks(const VexaTileEncParams& params, Plane<const T> plane, con
     OwnedArray<VexaCodeBlockResult> results(layout.FirstBlockOf(NumBands(layout.levels)));
     if (params.buildHulls) context.hulls = OwnedArray<VexaRDHull>(results.size());
     const int maxBitPlanes = quantised.style.GetMaxBitPlanes(layout.levels);
-    const bool weighsRegion = quantised.region && !params.roiMaxShift;
+    const bool weighsRegion = quantised.region && quantised.roiShift == 0;
 
     VexaT1Enc encoder;
     std::array<size_t, kMaxLevels + 1> resolutionBytes{};
     size_t index = 0;
     for (int b = 0; b < NumBands(layout.levels); ++b) {
         const VexaBandDesc band = GetBandDesc(layout.rect, layout.levels, b);
-        const double gain =
-            BandEnergyGain(DecompositionLevelOf(b, layout.levels), OrientationOf(b), std::is_same_v<T, float>);
-        const VexaBandEncoding encoding{layout.style, OrientationOf(b), quantised.steps[b], static_cast<float>(gain),
-                                        maxBitPlanes};
+        const double gain = BandEnergyGain(DecompositionLevelOf(b, layout.levels), OrientationOf(b));
+        const VexaBandEncoding encoding{layout.style,       OrientationOf(b),
+                                        quantised.steps[b], static_cast<float>(gain),
+                                        maxBitPlanes,       std::is_same_v<T, float> ? 0.5f : 0};
         const VexaBlockGrid grid = layout.GridOf(b);
         ForEachPoint(grid.Cells(), [&](int32_t column, int32_t row) {
             const VexaRect cell = grid.GetCell(column, row);
@@ -166,8 +167,7 @@ VexaQuantisedPlane TransformTileComponent(const VexaTileEncParams& params, const
         FwdDWT(plane, layout.rect, layout.levels, ComputeStepsFromExpMant(result.style, params.depth, layout.levels));
         if constexpr (std::is_same_v<T, float>) {
             if (params.rateMode == kVexaRateWeightedQuality) ApplyBandWeights(params, plane, result);
-            if (params.rateMode == kVexaRateNoAllocation && result.region)
-                CoarsenBackground(params, plane, *result.region);
+            if (params.rateMode == kVexaRateNoAllocation && result.region) CoarsenBackground(params, plane, result);
         }
         RaiseGuardBits(layout, plane, result.style);
         if (result.region && params.roiMaxShift) ShiftRegion(layout, plane, result);

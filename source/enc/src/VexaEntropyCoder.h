@@ -28,7 +28,6 @@ struct VexaQuantisedPlane {
     VexaBandValues steps;
     Owned<VexaROIMaskPlane> region;
     int roiShift;
-    int backgroundShift;  // Downward, where the shift had to be clamped.
 };
 
 /// Turns samples into the coefficients that tier 1 rounds and codes. Floats take the 9/7 wavelet.
@@ -48,7 +47,7 @@ void ForEachCoefficient(Plane<T> plane, const VexaROIMaskPlane& region, const Ve
     }
 }
 
-/// A coefficient of unit step outside the region, as quantising it with `step` leaves it.
+/// A coefficient outside the region, as quantising it with `step` times its band's step leaves it.
 inline float Coarsen(float coefficient, float step) {
     return static_cast<float>(RoundToInt(coefficient / step)) * step;
 }

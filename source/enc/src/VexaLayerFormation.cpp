@@ -80,8 +80,8 @@ public:
         }
     }
 
-    void TakeEverything() {
-        Evaluate(kEverything, [](size_t, const VexaHullPoint&) { return true; });
+    void Take(float slope) {
+        Evaluate(slope, [](size_t, const VexaHullPoint&) { return true; });
     }
 
     void AcceptLayer() {
@@ -147,6 +147,9 @@ float FirstSlope(int64_t target, int64_t fullSize, float top) {
 
 constexpr double kPsnrPeak = 255;
 constexpr float kNegligibleSlope = 1e-7f;
+/// About what the rounding in the 5/3 wavelet adds to the squared error of a sample, once coefficients are cut. Where
+/// few are, it triples the error instead.
+constexpr double kLiftingNoise = 0.125;
 
 double PsnrOf(double squaredError, double numSamples) {
     return -20 * std::log10(std::sqrt(std::max(squaredError, 1e-30) / numSamples) / kPsnrPeak);
@@ -185,7 +188,7 @@ void AllocateLayersBySize(const VexaLayerSearch& search, std::span<const int64_t
         }
         former.AcceptLayer();
     }
-    if (fullSize != 0) former.TakeEverything();
+    if (fullSize != 0) former.Take(kEverything);
     former.AcceptLayer();
     former.StoreLayers(targets.size());
 }
@@ -193,8 +196,13 @@ void AllocateLayersBySize(const VexaLayerSearch& search, std::span<const int64_t
 void AllocateLayersByPsnr(const VexaLayerSearch& search, const VexaPsnrTarget& target) {
     LayerFormer former(search, 2);
     Tolerance tolerance;
-    const double decibels = std::min(target.decibels * tolerance.low, target.decibels - 0.25f);
-    const double largestError = target.numSamples * std::pow(kPsnrPeak * std::pow(10.0, -decibels / 20), 2);
+    double decibels = std::min(target.decibels * tolerance.low, target.decibels - 0.25f);
+    double meanError = std::pow(kPsnrPeak * std::pow(10.0, -decibels / 20), 2);
+    if (target.isReversible) {
+        meanError = std::max(meanError - kLiftingNoise, meanError / 3);
+        decibels = PsnrOf(meanError, 1);
+    }
+    const double largestError = target.numSamples * meanError;
     Bracket bracket{search.slopes.minSlope, former.top, (search.slopes.minSlope + former.top) / 2000};
     former.Search(bracket, [&](const Bracket& trial) {
         const bool mayStop = trial.IsClosed() || trial.lambda >= kNegligibleSlope;
@@ -205,10 +213,12 @@ void AllocateLayersByPsnr(const VexaLayerSearch& search, const VexaPsnrTarget& t
         };
         if (former.Evaluate(trial.lambda, add))
             return PsnrSearchVerdict(decibels, PsnrOf(error, target.numSamples), trial, tolerance);
-        return trial.IsClosed() && HaveConverged(trial.lo, trial.lambda) ? 0 : -1;
+        if (!trial.IsClosed() || !HaveConverged(trial.lo, trial.lambda)) return -1;
+        former.Take(trial.lo);  // One pass makes all the difference, so it is needed.
+        return 0;
     });
     former.AcceptLayer();
-    former.TakeEverything();
+    former.Take(kEverything);
     former.AcceptLayer();
     former.StoreLayers(1);
 }

@@ -19,6 +19,7 @@ struct VexaPsnrTarget {
     /// The error of every `stride`-th group counts, times `weight`.
     size_t stride;
     float weight;
+    bool isReversible;
 };
 
 /// Forms a layer for each target, in bytes. A last target of `fullSize` takes every pass.

@@ -189,6 +189,18 @@ VexaPacketHeaderTable::VexaPacketHeaderTable(const VexaEncContext& context, int 
     }
 }
 
+int64_t EstimateLongestHeaders(const VexaEncContext& context, int numLayers) {
+    constexpr int64_t kPacketBits = 12, kBlockBits = 20, kContributionBits = 10, kTerminatedPassBits = 8;
+    const VexaBlockLayout& layout = context.layout;
+    int64_t bits = kPacketBits * numLayers * (layout.levels + 1 - layout.CountEmptyResolutions());
+    for (const VexaCodeBlockResult& result : context.LockResults()) {
+        const int numPasses = context.CountPasses(result);
+        bits += numLayers + (numPasses != 0 ? kBlockBits : 0) + kContributionBits * std::min(numPasses, numLayers) +
+                kTerminatedPassBits * numPasses * layout.style.termAll;
+    }
+    return CeilDiv(bits, 8);
+}
+
 void CopyLayerBlockData(const VexaEncContext& context, int resolution, int layer, VexaOutBuffer& out) {
     const std::span<const VexaCodeBlockResult> results = context.LockResults();
     const size_t end = context.layout.FirstBlockOf(NumBands(resolution));

@@ -21,5 +21,8 @@ private:
     GrowingArray<uint32_t> starts;
 };
 
+/// A generous estimate of the headers' size, however the passes are shared among that many layers.
+int64_t EstimateLongestHeaders(const VexaEncContext& context, int numLayers);
+
 /// Appends what the code-blocks of a resolution add to a layer.
 void CopyLayerBlockData(const VexaEncContext& context, int resolution, int layer, VexaOutBuffer& out);

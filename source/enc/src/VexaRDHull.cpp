@@ -15,14 +15,12 @@ float Slope(const VexaHullPoint& from, const VexaHullPoint& to) {
 }  // namespace
 
 VexaRDHull BuildRDHull(const VexaCodedBlock& block, bool weighted, VexaSlopeRange& slopes, VexaPageCache& cache) {
-    // Passes of no length cost nothing, so the point before them takes their gain; but not at the block's end.
+    // Passes of no length cost nothing, so the point before them takes their gain.
     std::array<VexaHullPoint, kMaxPasses + 1> points;
-    points[0] = MakePoint(block.distortion[0], 0);
-    size_t numCandidates = 1;
-    for (int k = 1; k <= block.NumPasses(); ++k) {
-        if (block.passEnds[k] == block.passEnds[k - 1]) continue;
-        points[numCandidates - 1] = MakePoint(block.distortion[k - 1], block.passEnds[k - 1]);
-        points[numCandidates++] = MakePoint(block.distortion[k], block.passEnds[k]);
+    size_t numCandidates = 0;
+    for (int k = 0; k <= block.NumPasses(); ++k) {
+        if (k == block.NumPasses() || block.passEnds[k + 1] != block.passEnds[k])
+            points[numCandidates++] = MakePoint(block.distortion[k], block.passEnds[k]);
     }
 
     size_t count = 1;

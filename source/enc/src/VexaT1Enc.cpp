@@ -17,7 +17,7 @@ constexpr size_t kMaxPassBytes = 3 * 4096 * VexaArithEncoder::kMostBytesPerDecis
 /// Over the coefficients whose value a pass tells more of: how many, and the sum of their residuals before it.
 struct PassSums {
     int32_t count = 0, countOfOnes = 0;
-    float residuals = 0, residualsOfOnes = 0;
+    double residuals = 0, residualsOfOnes = 0;
 };
 
 /// Makes the coding passes encode one bit-plane.
@@ -77,19 +77,17 @@ struct PassEncoder {
 
 /// The change of a block's squared error, for a decoder that adds the share `delta` of what the unknown bits may be.
 /// `slope` is twice that, or 0 in a shifted region.
-double DistortionChange(VexaPassType type, const PassSums& sums, float a, float delta, float slope) {
-    const float b = a - 1;
-    const auto count = static_cast<float>(sums.count);
-    const double offsetSquared = double{delta} * delta * b * b;
+double DistortionChange(VexaPassType type, const PassSums& sums, double a, double delta, double slope) {
+    const double b = a - 1, count = sums.count;
+    const double offsetSquared = delta * delta * b * b;
     if (type != kRefinePass) {
-        const float cross = -((sums.residuals - count * a) * b * slope + 2 * a * sums.residuals);
-        return cross + count * (offsetSquared + double{a} * a);
+        const double cross = -((sums.residuals - count * a) * b * slope + 2 * a * sums.residuals);
+        return cross + count * (offsetSquared + a * a);
     }
-    const auto ones = static_cast<float>(sums.countOfOnes);
-    const float above = 2 * a - 1;
-    const float cross =
+    const double ones = sums.countOfOnes, above = 2 * a - 1;
+    const double cross =
         -((sums.residuals - ones * a) * b * slope + 2 * a * sums.residualsOfOnes - above * sums.residuals * slope);
-    return cross + count * offsetSquared - count * (double{delta} * delta * above * above) + ones * (double{a} * a);
+    return cross + count * offsetSquared - count * (delta * delta * above * above) + ones * (a * a);
 }
 
 VEXA_ALWAYS_INLINE uint32_t Quantise(int32_t coefficient) {
@@ -105,7 +103,7 @@ VEXA_ALWAYS_INLINE uint32_t Quantise(float coefficient) {
 template <class T>
 void VexaT1Enc::QuantizeCodeBlock(Plane<const T> coefficients) {
     uint32_t allBits = 0;
-    double squares[kGroupWidth] = {};  // By column, so that the loop vectorises.
+    float squares[kGroupWidth] = {};  // Of what rounding loses. By column, so that the loop vectorises.
     state.ForEachGroup([&](VexaSourceGroup& group, const VexaRect& part) {
         T values[kGroupSize] = {};
         for (int32_t y = 0; y < Height(part); ++y) {
@@ -122,12 +120,17 @@ void VexaT1Enc::QuantizeCodeBlock(Plane<const T> coefficients) {
             group.values[i] = magnitude | (std::bit_cast<uint32_t>(values[i]) & 1u << kSignBit);
             group.residuals[i] = std::abs(static_cast<float>(values[i]));
         }
-        for (const float* row = group.residuals; row != std::end(group.residuals); row += kGroupWidth) {
-            for (int x = 0; x < kGroupWidth; ++x) squares[x] += double{row[x]} * row[x];
+        if constexpr (std::is_same_v<T, float>) {
+            for (const float* row = group.residuals; row != std::end(group.residuals); row += kGroupWidth) {
+                for (int x = 0; x < kGroupWidth; ++x) {
+                    const float error = row[x] - static_cast<float>(static_cast<int32_t>(Quantise(row[x])));
+                    squares[x] += error * error;
+                }
+            }
         }
     });
     block.numBitPlanes = static_cast<int>(std::bit_width(allBits));
-    block.distortion[0] = std::accumulate(squares, std::end(squares), 0.0);
+    block.distortion[block.NumPasses()] = std::accumulate(squares, std::end(squares), 0.0);
 }
 
 template <class T>
@@ -149,9 +152,7 @@ void VexaT1Enc::EncodePasses(const VexaBandEncoding& band) {
     room[0] = 0;
     uint8_t* const start = &room[1];
     const float weight = band.gain * band.step * band.step;
-    const float delta = band.step <= 1.001 ? 0.5f : 0;
-    const float slope = block.numBitPlanes > band.maxBitPlanes ? 0 : 2 * delta;
-    block.distortion[0] *= weight;
+    const float slope = block.numBitPlanes > band.maxBitPlanes ? 0 : 2 * band.delta;
 
     VexaMQContexts contexts;
     contexts.Reset();
@@ -162,8 +163,7 @@ void VexaT1Enc::EncodePasses(const VexaBandEncoding& band) {
         coder.weight = static_cast<float>(1 << coder.plane);
         coder.sums = {};
         RunPass(type, state, coder);
-        block.distortion[pass + 1] =
-            block.distortion[pass] + weight * DistortionChange(type, coder.sums, coder.weight, delta, slope);
+        block.distortion[pass] = -DistortionChange(type, coder.sums, coder.weight, band.delta, slope);
 
         if (type == kCleanupPass && band.style.segmentationSymbols) {
             for (const uint32_t decision : kSegmentationSymbol) coder.mq.Encode(kUniformContext, decision);
@@ -179,6 +179,11 @@ void VexaT1Enc::EncodePasses(const VexaBandEncoding& band) {
         if (band.style.resetContexts) contexts.Reset();
     }
     SettlePassEnds(start);
+
+    // Summed from the end, as the little that is left of the error would drown in the rounding of its first value.
+    block.distortion[block.NumPasses()] *= weight;
+    for (int k = block.NumPasses() - 1; k >= 0; --k)
+        block.distortion[k] = block.distortion[k + 1] + weight * block.distortion[k];
 }
 
 // No pass may end beyond the block, before the pass in front of it, or on 0xFF, which the next packet could turn into a

@@ -14,6 +14,7 @@ struct VexaBandEncoding {
     float step;
     float gain;
     int maxBitPlanes;  // Of the tile-component; only a block of a shifted region has more.
+    float delta;       // The share of what a coefficient's unknown bits may be that the decoder adds to it.
 };
 
 /// A coded block. Entry k of the two arrays is the state after k passes.

@@ -1,5 +1,37 @@
 #include "VexaTilePartWriter.h"
 
+namespace {
+
+int32_t PartsPerTileOf(const VexaStreamPlan& plan) {
+    const VexaCodingStyle& style = plan.codingStyle;
+    return static_cast<int32_t>(
+        TilePartsPerTile(style.progressionOrder, style.numLayers, style.numLevels, plan.NumComponents()).value_or(1));
+}
+
+// The first tile-part states where a tile differs from the main header. The colour channels are stated all or none.
+void BuildTilePartHeader(const VexaStreamPlan& plan, std::span<VexaEncContext* const> components,
+                         const VexaTilePart& part, VexaOutBuffer& out) {
+    VexaMainHeader header;
+    header.isMainHeader = false;
+    header.Csiz = plan.NumComponents();
+    header.codingStyle = plan.codingStyle;
+    header.tilePart = part;
+    if (part.TPsot == 0) {
+        const auto differs = [&](int32_t c) { return components[c]->quantStyle != plan.quantStyles[c]; };
+        bool statesColours = plan.repeatsQuantisation;
+        for (int32_t c = 0; c < plan.numColorChannels; ++c) statesColours |= differs(c);
+        for (int32_t c = 0; c < header.Csiz; ++c) {
+            if (c < plan.numColorChannels ? statesColours : differs(c))
+                header.compQuantStyles.Append({c, components[c]->quantStyle});
+            if (components[c]->roiShift != 0)
+                header.rgnShifts.Append({c, static_cast<uint8_t>(components[c]->roiShift)});
+        }
+    }
+    WriteHeaderMarkers(header, out);
+}
+
+}  // namespace
+
 std::optional<int64_t> TilePartsPerTile(uint32_t order, int64_t numLayers, int64_t levels, int64_t numComponents) {
     switch (order) {
         case kVexaLRCP: return numLayers;
@@ -9,6 +41,17 @@ std::optional<int64_t> TilePartsPerTile(uint32_t order, int64_t numLayers, int64
     }
 }
 
+int64_t SizeOfTileMarkers(const VexaStreamPlan& plan, std::span<VexaEncContext* const> components) {
+    const VexaCodingStyle& style = plan.codingStyle;
+    const int64_t numResolutions = style.numLevels + 1 - components[0]->layout.CountEmptyResolutions();
+    const int64_t numParts = style.progressionOrder == kVexaRLCP ? numResolutions : PartsPerTileOf(plan);
+    const int64_t numPackets = numResolutions * style.numLayers * plan.NumComponents();
+    VexaOutBuffer first;
+    BuildTilePartHeader(plan, components, {}, first);
+    return std::ssize(first) + (numParts - 1) * kTilePartHeaderSize +
+           numPackets * (style.useSOP * kSOPSize + style.useEPH * kMarkerSize);
+}
+
 VexaTilePartWriter::VexaTilePartWriter(const VexaStreamPlan& plan, std::span<VexaEncContext* const> contexts,
                                        int32_t firstTile, VexaOpenStream& stream, VexaProgress& progress)
     : plan(plan),
@@ -16,9 +59,7 @@ VexaTilePartWriter::VexaTilePartWriter(const VexaStreamPlan& plan, std::span<Vex
       firstTile(firstTile),
       stream(stream),
       progress(progress),
-      partsPerTile(static_cast<int32_t>(TilePartsPerTile(plan.codingStyle.progressionOrder, plan.codingStyle.numLayers,
-                                                         plan.codingStyle.numLevels, plan.NumComponents())
-                                            .value_or(0))),
+      partsPerTile(PartsPerTileOf(plan)),
       headers(contexts.size()),
       Nsop(contexts.size() / plan.NumComponents()) {
     for (size_t i = 0; i < contexts.size(); ++i) headers[i] = {*contexts[i], plan.codingStyle.numLayers};
@@ -28,7 +69,7 @@ void VexaTilePartWriter::WriteCodeStream(bool omitsEmptyResolutions) {
     const bool omits = omitsEmptyResolutions && plan.codingStyle.progressionOrder == kVexaRLCP;
     for (int32_t part = 0; part < partsPerTile; ++part) {
         for (size_t tile = 0; tile < Nsop.size(); ++tile) {
-            const int32_t numOmitted = omits ? CountEmptyResolutions(tile) : 0;
+            const int32_t numOmitted = omits ? ComponentsOf(tile)[0]->layout.CountEmptyResolutions() : 0;
             if (part < numOmitted) continue;
             WriteTilePart(tile, part, numOmitted);
             progress.RaiseIfCancelled();
@@ -37,16 +78,13 @@ void VexaTilePartWriter::WriteCodeStream(bool omitsEmptyResolutions) {
     }
 }
 
-// They are the lowest ones.
-int32_t VexaTilePartWriter::CountEmptyResolutions(size_t tile) const {
-    int32_t count = 0;
-    while (headers[tile * plan.NumComponents()].GetHeader(count, 0).empty()) ++count;
-    return count;
-}
-
 void VexaTilePartWriter::WriteTilePart(size_t tile, int32_t part, int32_t numOmitted) {
     const int64_t start = stream->GetCurPos();
-    BuildTilePartHeader(tile, part - numOmitted, partsPerTile - numOmitted);
+    scratch.Truncate(0);
+    BuildTilePartHeader(plan, ComponentsOf(tile),
+                        {static_cast<uint16_t>(firstTile + tile), 0, static_cast<uint8_t>(part - numOmitted),
+                         static_cast<uint8_t>(partsPerTile - numOmitted)},
+                        scratch);
     stream.Write(scratch);
 
     const int32_t numComponents = plan.NumComponents(), numLayers = plan.codingStyle.numLayers;
@@ -72,30 +110,6 @@ void VexaTilePartWriter::WriteTilePart(size_t tile, int32_t part, int32_t numOmi
     stream.WriteBigEndian(static_cast<uint32_t>(length), 4);
     stream.Seek(kVexaSeekCurrent, length - kPsotOffset - 4);
     stream.Flush();
-}
-
-// The first tile-part states where a tile differs from the main header. The colour channels are stated all or none.
-void VexaTilePartWriter::BuildTilePartHeader(size_t tile, int32_t index, int32_t count) {
-    VexaMainHeader header;
-    header.isMainHeader = false;
-    header.Csiz = plan.NumComponents();
-    header.codingStyle = plan.codingStyle;
-    header.tilePart = {static_cast<uint16_t>(firstTile + tile), 0, static_cast<uint8_t>(index),
-                       static_cast<uint8_t>(count)};
-    if (index == 0) {
-        const auto components = contexts.subspan(tile * header.Csiz, header.Csiz);
-        const auto differs = [&](int32_t c) { return components[c]->quantStyle != plan.quantStyles[c]; };
-        bool statesColours = plan.repeatsQuantisation;
-        for (int32_t c = 0; c < plan.numColorChannels; ++c) statesColours |= differs(c);
-        for (int32_t c = 0; c < header.Csiz; ++c) {
-            if (c < plan.numColorChannels ? statesColours : differs(c))
-                header.compQuantStyles.Append({c, components[c]->quantStyle});
-            if (components[c]->roiShift != 0)
-                header.rgnShifts.Append({c, static_cast<uint8_t>(components[c]->roiShift)});
-        }
-    }
-    scratch.Truncate(0);
-    WriteHeaderMarkers(header, scratch);
 }
 
 void VexaTilePartWriter::WritePacket(size_t tile, int32_t component, int resolution, int layer) {

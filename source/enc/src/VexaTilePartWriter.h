@@ -4,6 +4,9 @@
 #include "core/VexaProgress.h"
 #include "syntax/VexaHeaders.h"
 
+/// SOT and SOD.
+inline constexpr int64_t kTilePartHeaderSize = kSOTSize + kMarkerSize;
+
 /// What the main header has announced.
 struct VexaStreamPlan {
     VexaCodingStyle codingStyle{};
@@ -16,6 +19,9 @@ struct VexaStreamPlan {
 
 /// A tile is divided by the outermost loop of its progression. Nothing for an order that is not written.
 std::optional<int64_t> TilePartsPerTile(uint32_t order, int64_t numLayers, int64_t levels, int64_t numComponents);
+
+/// What the tile-parts of a whole image take for one tile, beside the packets' headers and bodies.
+int64_t SizeOfTileMarkers(const VexaStreamPlan& plan, std::span<VexaEncContext* const> components);
 
 /// Writes the tile-parts of consecutive tiles, interleaved by the outermost loop of the progression.
 class VexaTilePartWriter {
@@ -32,9 +38,10 @@ public:
 
 private:
     void WriteTilePart(size_t tile, int32_t part, int32_t numOmitted);
-    void BuildTilePartHeader(size_t tile, int32_t index, int32_t count);
     void WritePacket(size_t tile, int32_t component, int resolution, int layer);
-    int32_t CountEmptyResolutions(size_t tile) const;
+    std::span<VexaEncContext* const> ComponentsOf(size_t tile) const {
+        return contexts.subspan(tile * plan.NumComponents(), plan.NumComponents());
+    }
 
     const VexaStreamPlan& plan;
     const std::span<VexaEncContext* const> contexts;

@@ -6,7 +6,7 @@
 #include "core/VexaOpenStream.h"
 
 /// The ids of the cache's entries, which are also the tags of their buffers.
-enum VexaCacheEntryId : uint8_t { kSpareEntry = 2, kHullPointEntry = 5, kBlockRecordEntry = 6 };
+enum VexaCacheEntryId : uint8_t { kHullPointEntry = 5, kBlockRecordEntry = 6 };
 
 /// The encoder's records of a whole image, in bounded memory. Each entry is a chain of pages of which one is resident;
 /// the others lie in the host's temporary stream. Without that stream an entry has a single page.

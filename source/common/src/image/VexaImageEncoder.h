@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VexaLayerFormation.h"
 #include "VexaTilePartWriter.h"
 #include "image/VexaOptions.h"
 #include "samples/VexaImageDataSource.h"
@@ -32,11 +33,11 @@ public:
     int64_t WriteJPXHeaders();
     int64_t CompressAndWriteTile(uint32_t tile);
 
-    /// Forms the layers, and returns an estimate of the file's length.
+    /// Forms the layers, and returns the length that the file will have.
     int64_t OptimizeImage(uint32_t qualityPercent);
     uint32_t* FindQualityNumbersEmbedded(uint32_t& count);
-    int64_t GetMaxCodeStreamLength();
-    int64_t GetMinCodeStreamLength();
+    int64_t GetMaxCodeStreamLength() const;
+    int64_t GetMinCodeStreamLength() const;
     int64_t GetAlphaChannelCodeStreamSize();
     int64_t GetTransparencyCodeStreamSize();
     int64_t UpdateCodestreamSize(uint32_t oldOrder, uint32_t bytes, uint32_t newOrder) const;
@@ -60,12 +61,13 @@ private:
     void Account(int32_t tile, int sign);
     void RequireCompressed() const;
 
-    /// The contexts of the coded components that `select` takes, tile after tile.
+    /// The contexts of the components that are coded and that `select` takes, tile after tile.
     template <class Select>
     GrowingArray<VexaEncContext*> CollectContexts(int32_t firstTile, int32_t endTile, Select select) const {
         GrowingArray<VexaEncContext*> contexts;
         ForEachPoint({0, firstTile, tiles.numComponents, endTile}, [&](int32_t c, int32_t tile) {
-            if (c != tiles.absentComponent && select(c)) contexts.Append(tiles.Of(tile)[c].encContext.get());
+            if (VexaEncContext* context = tiles.Of(tile)[c].encContext.get(); context && select(c))
+                contexts.Append(context);
         });
         return contexts;
     }
@@ -76,22 +78,28 @@ private:
     int32_t NumWrittenComponents() const;
     std::optional<int64_t> TilePartsIn(uint32_t order, int64_t numLayers) const;
     bool WritesExtraChannels() const;
-    int64_t ExtraChannelsStreamSize();
+    int64_t ExtraChannelsCodeSize() const;
+    int64_t ExtraChannelsStreamSize() const;
     int64_t MinimumSize(int64_t base) const;
     int64_t ClampSize(int64_t size, int64_t base) const;
     uint32_t PercentOfFull(int64_t size) const;
     int64_t CorrectTargetSize(int64_t size);
     int64_t TargetOfFileSize();
+    int64_t BytesAt(double bitsPerPixel) const;
     int64_t ComputeTargetSize(bool weighted);
     int64_t SizeFromQuality(uint32_t percent, bool weighted) const;
     template <class Visit>
     void ForEachQualityStep(uint32_t end, uint32_t step, int64_t target, bool weighted, Visit visit) const;
-    GrowingArray<int64_t> ComputeLayerTargets();
+    GrowingArray<int64_t> ComputeLayerTargets(int64_t target, uint32_t mostLayers) const;
     void AllocateLayers();
-    int64_t EstimateFileSize(int64_t codeBytes) const;
+    void FitFileSize(const VexaLayerSearch& search, int64_t goal, int64_t target);
+    void FormLayers(const VexaLayerSearch& search, int64_t target, uint32_t mostLayers);
+    int64_t SizeAroundPackets(uint32_t numLayers) const;
+    int64_t EstimateFileSize() const;
 
     VexaOutBuffer BuildBoxes() const;
-    VexaOutBuffer BuildMainHeader();
+    VexaOutBuffer BuildMainHeader(VexaStreamPlan& plan, uint32_t numLayers) const;
+    VexaOutBuffer PlanStream();
     void WriteBoxes(const VexaOutBuffer& boxes);
     void WriteTileParts(int32_t firstTile, int32_t endTile);
 
@@ -111,7 +119,6 @@ private:
 
     int32_t numCompressedTiles = 0;
     VexaSlopeRange slopes;
-    int64_t codedBytesAll = 0;
     int64_t codedBytesColour = 0;
     int64_t weightedBudget = 0;
 

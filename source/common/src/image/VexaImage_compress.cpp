@@ -58,6 +58,8 @@ VexaImageEncoder::VexaImageEncoder(VexaOpenStream& stream, void* tempBase, VexaE
     if (options.rateMode == kVexaRateNoAllocation && options.hasAlpha) options.alphaMode = kVexaAlphaWeight;
     Require(options.geometry && CanEncode(*options.geometry) && HasValidChannels(options) && HasValidCoding(options),
             kVexaBadArgument);
+    if (!HostGaveTargetCodeBytes(options)) StoreTargetCodeBytes(options, kNoTargetCodeBytes);
+    if (options.rateMode != kVexaRateFileSize) quality = options.quality;
     progress.SetActions(clientProcs.userActions);
     imageDataSource.Init(clientProcs.imageDataProcs, *options.geometry, options.numColorChannels);
     if (options.rateMode != kVexaRateNoAllocation) InitPageCache(tempBase);
@@ -66,15 +68,12 @@ VexaImageEncoder::VexaImageEncoder(VexaOpenStream& stream, void* tempBase, VexaE
 
 void VexaImageEncoder::BeginProgress() {
     if (options.progressPerStage || options.rateMode == kVexaRateFileSize) return;
-    quality = options.quality;
     progress.Begin(WrapAdd(NumProgressionStepsInEncodeImage(), NumCodedComponents() * tiles.numTiles));
 }
 
-// Without a temporary stream the hulls get a larger page, which the budget no longer holds beside the spare entry of a
-// 16-bit image.
+// Without a temporary stream the hulls have one page only, so it is a larger one.
 void VexaImageEncoder::InitPageCache(void* tempBase) {
     pageCache.Init(12 * kMiB, tempBase, codeStream->GetStmProcs());
-    pageCache.AddEntry(kSpareEntry, (options.geometry->GetDepth(0) == 16 ? 3 : 2) * kMiB);
     pageCache.AddEntry(kHullPointEntry, (pageCache.IsEnabled() ? 5 : 10) * kMiB);
     pageCache.AddEntry(kBlockRecordEntry, 2 * kMiB);
 }
@@ -180,7 +179,10 @@ void VexaImageEncoder::CodeTile(int32_t tile, int32_t* progressCount) {
         for (auto* image : {&component.outputImage, &component.progData}) {
             if (!*image) *image = MakeOwned<IVexaImageData>();
         }
-        contexts[c] = EncodeTileComponent(ParamsOf(tile, c, regionMask), std::move(planes[c]), slopes, pageCache);
+        const VexaTileEncParams params = ParamsOf(tile, c, regionMask);
+        contexts[c] = EncodeTileComponent(params, std::move(planes[c]), slopes, pageCache);
+        // A region that cannot be shifted is preferred by weight.
+        if (params.regionMask && params.roiMaxShift && contexts[c]->roiShift == 0) options.alphaMode = kVexaAlphaWeight;
         if (!progressCount) continue;
         progress.RaiseIfCancelled();
         progress.Step(++*progressCount);
@@ -197,11 +199,8 @@ void VexaImageEncoder::Account(int32_t tile, int sign) {
     numCompressedTiles += sign;
     for (int32_t c = 0; c < tiles.numComponents; ++c) {
         const VexaEncContext* context = tiles.Of(tile)[c].encContext.get();
-        if (!context) continue;
-        const int64_t size = sign * static_cast<int64_t>(context->CodedSize());
-        codedBytesAll += size;
-        if (!IsColorChannel(options, c)) continue;
-        codedBytesColour += size;
+        if (!context || !IsColorChannel(options, c)) continue;
+        codedBytesColour += sign * static_cast<int64_t>(context->CodedSize());
         weightedBudget += sign * static_cast<int64_t>(context->weightedBudget);
     }
 }

@@ -1,18 +1,19 @@
 // Rate control: the byte target of each rate mode, the layers that lead up to it, and the size queries. "Full" is the
 // size of the colour components' code with every pass.
 
-#include "VexaLayerFormation.h"
 #include "image/VexaImageEncoder.h"
 
 namespace {
 
 constexpr uint32_t kRequestedLayers = 5;
-constexpr int kMaxSizePasses = 5;
+// Qualities are whole percentages, so asking for five layers gives up to nine, and up to seven near the full size.
+constexpr uint32_t kMostLayers = 9;
+constexpr uint32_t kMostLayersNearFull = 7;
+constexpr int kMaxSizePasses = 16;
 constexpr int32_t kFileSizeProgressSteps = 15;
 constexpr int64_t kUnknown = -1;
 
 // Allowances for what is not code, in bytes.
-constexpr int64_t kTilePartHeaderSize = kSOTSize + kMarkerSize;
 constexpr int64_t kFileHeaderSize = 167;
 constexpr int64_t kMainHeaderSize = 90;
 /// A layer is worth its packets only if it holds more than this.
@@ -88,11 +89,11 @@ bool VexaImageEncoder::WritesExtraChannels() const {
 }
 
 int64_t VexaImageEncoder::MinimumSize(int64_t base) const {
-    const VexaImageGeometryParams& siz = tiles.geometry->GetParams();
-    const double perTile =
-        static_cast<double>(CeilDiv(int64_t{siz.XTsiz} * siz.YTsiz, 65536)) *
-        static_cast<double>(CeilDiv(siz.depths[0], 8) * CeilDiv(options.numColorChannels + 1, 3) * 15);
-    return std::min(std::max(CeilDiv(base, 100), Truncate(perTile * tiles.numTiles)), codedBytesColour);
+    int64_t pieces = 0;
+    for (int32_t tile = 0; tile < tiles.numTiles; ++tile)
+        pieces += CeilDiv(static_cast<int64_t>(Area(tiles.geometry->GetTileRect(tile))), 65536);
+    const int64_t perPiece = CeilDiv(tiles.geometry->GetDepth(0), 8) * CeilDiv(options.numColorChannels + 1, 3) * 15;
+    return std::min(std::max(CeilDiv(base, 100), pieces * perPiece), codedBytesColour);
 }
 
 int64_t VexaImageEncoder::ClampSize(int64_t size, int64_t base) const {
@@ -120,24 +121,23 @@ int64_t VexaImageEncoder::CorrectTargetSize(int64_t size) {
 }
 
 int64_t VexaImageEncoder::TargetOfFileSize() {
-    if (options.targetCodeBytes != kUnknown) {
+    if (HostGaveTargetCodeBytes(options)) {
         options.quality = std::max(PercentOfFull(options.targetCodeBytes), 2u) - 1;
         return options.targetCodeBytes;
     }
-    int64_t size = options.targetFileSize;
-    if (NumWrittenComponents() > static_cast<int32_t>(options.numColorChannels)) {
-        size -= layersFormed ? ExtraChannelsStreamSize() : codedBytesAll - codedBytesColour;
-    }
+    const int64_t size = options.targetFileSize - ExtraChannelsCodeSize();
     const int64_t tileParts =
         TilePartsIn(options.progressionOrder, kRequestedLayers).value_or(kRequestedLayers * int64_t{tiles.numTiles});
     return CorrectTargetSize(size - kTilePartHeaderSize * tileParts - kFileHeaderSize);
 }
 
+int64_t VexaImageEncoder::BytesAt(double bitsPerPixel) const {
+    return Truncate(bitsPerPixel * static_cast<double>(Area(tiles.geometry->GetImageRect())) / 8);
+}
+
 int64_t VexaImageEncoder::ComputeTargetSize(bool weighted) {
     if (options.lossless) return codedBytesColour;
     const int64_t base = weighted ? weightedBudget : codedBytesColour;
-    const auto pixels = static_cast<double>(Area(tiles.geometry->GetImageRect()));
-    const auto bytesAt = [&](double bitsPerPixel) { return Truncate(bitsPerPixel * pixels / 8); };
     // The packet headers are allowed a fiftieth of a bit for each pixel.
     constexpr double kHeaderBits = 0.02;
     const double colourHeaderBits = kHeaderBits * options.numColorChannels / tiles.numComponents;
@@ -145,13 +145,13 @@ int64_t VexaImageEncoder::ComputeTargetSize(bool weighted) {
     switch (options.rateMode) {
         case kVexaRateFileSize: return ClampSize(TargetOfFileSize(), base);
         case kVexaRateCodeBytes:
-            return ClampSize(options.targetBytes - bytesAt(colourHeaderBits * (depth & ~7) / depth), base);
+            return ClampSize(options.targetBytes - BytesAt(colourHeaderBits * (depth & ~7) / depth), base);
         case kVexaRateColourBitsPerPixel:
-            return ClampSize(bytesAt(options.colourBitsPerPixel) - bytesAt(colourHeaderBits), base);
+            return ClampSize(BytesAt(options.colourBitsPerPixel) - BytesAt(colourHeaderBits), base);
         case kVexaRateBitsPerPixel: {
-            const int64_t others = kTilePartHeaderSize * tiles.numTiles * tiles.numComponents + kMainHeaderSize +
-                                   codedBytesAll - codedBytesColour;
-            return ClampSize(bytesAt(options.bitsPerPixel) - bytesAt(kHeaderBits) - others, base);
+            const int64_t others = kTilePartHeaderSize * tiles.numTiles * NumWrittenComponents() + kMainHeaderSize +
+                                   ExtraChannelsCodeSize();
+            return ClampSize(BytesAt(options.bitsPerPixel) - BytesAt(kHeaderBits) - others, base);
         }
         default: return ClampSize(PercentOf(quality, base), base);
     }
@@ -174,19 +174,65 @@ void VexaImageEncoder::ForEachQualityStep(uint32_t end, uint32_t step, int64_t t
     }
 }
 
-GrowingArray<int64_t> VexaImageEncoder::ComputeLayerTargets() {
+GrowingArray<int64_t> VexaImageEncoder::ComputeLayerTargets(int64_t target, uint32_t mostLayers) const {
     const bool weighted = options.rateMode == kVexaRateWeightedQuality;
-    const int64_t target = ComputeTargetSize(weighted);
     const uint32_t percent = std::min(options.lossless                        ? 100
                                       : options.rateMode == kVexaRateFileSize ? PercentOfFull(target)
                                                                               : quality,
                                       100u);
     GrowingArray<int64_t> targets;
     ForEachQualityStep(percent, percent / kRequestedLayers, target, weighted, [&](uint32_t, int64_t size) {
-        if (size <= target) targets.Append(size);
+        if (size <= target && targets.size() + 1 < mostLayers) targets.Append(size);
     });
     targets.Append(target);
     return targets;
+}
+
+void VexaImageEncoder::FormLayers(const VexaLayerSearch& search, int64_t target, uint32_t mostLayers) {
+    const GrowingArray<int64_t> targets = ComputeLayerTargets(target, mostLayers);
+    StoreNumLayers(options, static_cast<uint32_t>(targets.size()));
+    AllocateLayersBySize(search, targets, codedBytesColour);
+}
+
+// The layers have been formed for `target` bytes of code. Forms them anew until the whole file is near `goal`, or as
+// far below it as it must be.
+void VexaImageEncoder::FitFileSize(const VexaLayerSearch& search, int64_t goal, int64_t target) {
+    struct Trial {
+        int64_t target;
+        int64_t fileSize = 0;
+        uint32_t numLayers = 0;
+
+        bool WasMade() const { return numLayers != 0; }
+    };
+    const int64_t least = MinimumSize(codedBytesColour);
+    const Trial beyondFull{codedBytesColour + 1};
+    Trial under{least - 1}, over = beyondFull;
+    uint32_t mostLayers = kMostLayers;
+    for (int pass = 1;; ++pass) {
+        const Trial trial{target, EstimateFileSize(), options.numLayers};
+        if (IsNearFileSize(trial.fileSize, goal)) return;
+        (trial.fileSize < goal ? under : over) = trial;
+
+        // The number of layers moves with the target, and over many tiles a layer's headers make a step in the file's
+        // size. Where the goal may lie within such a step, the search goes on without the layer.
+        const uint32_t affordable = under.WasMade() ? under.numLayers : target == least ? 1 : kMostLayers;
+        if (over.numLayers > affordable) {
+            mostLayers = affordable;
+            over = beyondFull;
+        }
+        if (over.target - under.target <= 1 || pass == kMaxSizePasses) break;
+
+        const Trial& from = under.WasMade() ? under : trial;
+        int64_t step = goal - from.fileSize;
+        if (under.WasMade() && over.WasMade()) {
+            const double share = static_cast<double>(step) / static_cast<double>(over.fileSize - under.fileSize);
+            step = Truncate(std::clamp(share, 0.2, 0.8) * static_cast<double>(over.target - under.target));
+        }
+        target = std::clamp(from.target + step, under.target + 1, over.target - 1);
+        FormLayers(search, target, mostLayers);
+    }
+    const Trial best = under.WasMade() ? under : Trial{least, 0, 1};
+    if (best.target != target || best.numLayers != options.numLayers) FormLayers(search, best.target, best.numLayers);
 }
 
 void VexaImageEncoder::AllocateLayers() {
@@ -205,26 +251,43 @@ void VexaImageEncoder::AllocateLayers() {
         Require(std::isfinite(options.psnrTarget), kVexaBadArgument);
         const double samples = static_cast<double>(Area(tiles.geometry->GetImageRect())) * options.numColorChannels;
         StoreNumLayers(options, 1);
-        // With a component transform, the luminance alone stands for the three channels.
-        AllocateLayersByPsnr(search, UsesComponentTransform(options)
-                                         ? VexaPsnrTarget{options.psnrTarget, samples / 3, options.numColorChannels,
-                                                          options.isIrreversible ? 1.0f : 3.0f}
-                                         : VexaPsnrTarget{options.psnrTarget, samples, 1, 1.0f});
+        VexaPsnrTarget target{options.psnrTarget, samples, 1, 1.0f, !isIrreversible};
+        if (UsesComponentTransform(options)) {  // The luminance alone stands for the three channels.
+            target.numSamples /= 3;
+            target.stride = options.numColorChannels;
+            target.weight = isIrreversible ? 1.0f : 3.0f;
+        }
+        AllocateLayersByPsnr(search, target);
     } else {
-        const GrowingArray<int64_t> targets = ComputeLayerTargets();
-        StoreNumLayers(options, static_cast<uint32_t>(targets.size()));
-        AllocateLayersBySize(search, targets, codedBytesColour);
+        const int64_t target = ComputeTargetSize(options.rateMode == kVexaRateWeightedQuality);
+        FormLayers(search, target, kMostLayers);
+        if (options.rateMode == kVexaRateFileSize && !HostGaveTargetCodeBytes(options)) {
+            if (!options.lossless) FitFileSize(search, options.targetFileSize, target);
+            const int64_t colourBytes = SumLayerBytes([&](int32_t c) { return IsColorChannel(options, c); });
+            StoreTargetCodeBytes(options, AsTarget(colourBytes));
+            options.quality = std::clamp(PercentOfFull(colourBytes), 1u, 100u);
+        } else if (options.rateMode == kVexaRateBitsPerPixel && !options.lossless) {
+            // The allowance for headers does not hold for small tiles.
+            const int64_t goal = BytesAt(options.bitsPerPixel);
+            if (EstimateFileSize() > goal + goal / 100 + 600) FitFileSize(search, goal, target);
+        }
     }
     layersFormed = true;
 }
 
-int64_t VexaImageEncoder::EstimateFileSize(int64_t codeBytes) const {
-    const int64_t numComponents = options.writeExtraChannels ? tiles.numComponents : options.numColorChannels;
-    const int64_t numPackets = numComponents * (tiles.maxRes + 1) * tiles.numTiles * options.numLayers;
-    const int64_t markersPerPacket = (options.useSOP ? kSOPSize : 0) + (options.useEPH ? kMarkerSize : 0);
-    return codeBytes + ComputePacketBytes([&](int32_t c) { return IsWritten(options, c); }) +
-           numPackets * markersPerPacket +
-           kTilePartHeaderSize * TilePartsIn(options.progressionOrder, options.numLayers).value_or(0) + kFileHeaderSize;
+// All of the file but the packets' headers and bodies.
+int64_t VexaImageEncoder::SizeAroundPackets(uint32_t numLayers) const {
+    VexaStreamPlan plan;
+    int64_t size = std::ssize(BuildBoxes()) + std::ssize(BuildMainHeader(plan, numLayers)) + kMarkerSize;
+    for (int32_t tile = 0; tile < tiles.numTiles; ++tile)
+        size +=
+            SizeOfTileMarkers(plan, CollectContexts(tile, tile + 1, [&](int32_t c) { return IsWritten(options, c); }));
+    return size;
+}
+
+int64_t VexaImageEncoder::EstimateFileSize() const {
+    const auto isWritten = [&](int32_t c) { return IsWritten(options, c); };
+    return SizeAroundPackets(options.numLayers) + ComputePacketBytes(isWritten) + SumLayerBytes(isWritten);
 }
 
 int64_t VexaImageEncoder::OptimizeImage(uint32_t qualityPercent) {
@@ -235,42 +298,29 @@ int64_t VexaImageEncoder::OptimizeImage(uint32_t qualityPercent) {
     if (!hasFileTarget) FindQualityNumbersEmbedded(steps);
     progress.Begin(static_cast<int32_t>(steps));
 
-    options.targetCodeBytes = kUnknown;
-    int64_t estimate = 0;
-    for (int pass = 1; pass <= kMaxSizePasses; ++pass) {
-        AllocateLayers();
-        const int64_t colourBytes = SumLayerBytes([&](int32_t c) { return IsColorChannel(options, c); });
-        const int64_t codeBytes = SumLayerBytes([&](int32_t c) { return IsWritten(options, c); });
-        estimate = EstimateFileSize(codeBytes);
-        options.targetCodeBytes = AsTarget(hasFileTarget ? colourBytes : codeBytes);
-        if (!hasFileTarget) break;
-
-        options.quality = std::clamp(PercentOfFull(colourBytes), 1u, 100u);
-        const int64_t shortfall = options.targetFileSize - estimate;
-        const bool isAtLimit =
-            shortfall > 0 ? colourBytes >= codedBytesColour : colourBytes < MinimumSize(codedBytesColour);
-        if (options.lossless || isAtLimit || IsNearFileSize(estimate, options.targetFileSize)) break;
-        if (pass < kMaxSizePasses) options.targetCodeBytes = AsTarget(colourBytes + shortfall);
-    }
+    StoreTargetCodeBytes(options, kNoTargetCodeBytes);
+    AllocateLayers();
+    if (!hasFileTarget)
+        StoreTargetCodeBytes(options, AsTarget(SumLayerBytes([&](int32_t c) { return IsWritten(options, c); })));
+    const int64_t size = EstimateFileSize();
     progress.Step(static_cast<int32_t>(steps));
     if (options.progressPerStage) progress.End();
-    return std::max(std::min(estimate, GetMaxCodeStreamLength()), GetMinCodeStreamLength());
+    return size;
 }
 
 uint32_t* VexaImageEncoder::FindQualityNumbersEmbedded(uint32_t& count) {
     count = 0;
     const bool hasFileTarget = options.rateMode == kVexaRateFileSize;
-    // A target worked out too early would be taken for the real one when the image is encoded.
     if (hasFileTarget && numCompressedTiles != tiles.numTiles) return qualitySizes.data();
 
     uint32_t end = options.lossless ? 100 : quality;
     if (hasFileTarget && !options.lossless) {
-        const int64_t extra = WritesExtraChannels() ? codedBytesAll - codedBytesColour : 0;
-        end = PercentOfFull(
-            CorrectTargetSize(options.targetFileSize - extra - kTilePartHeaderSize * tiles.numTiles - kMainHeaderSize));
+        end = PercentOfFull(CorrectTargetSize(options.targetFileSize - ExtraChannelsCodeSize() -
+                                              kTilePartHeaderSize * tiles.numTiles - kMainHeaderSize));
     }
     end = std::min(end, 100u);
-    if (options.targetCodeBytes == kUnknown) options.targetCodeBytes = AsTarget(ComputeTargetSize(false));
+    if (options.targetCodeBytes == kNoTargetCodeBytes)
+        StoreTargetCodeBytes(options, AsTarget(ComputeTargetSize(false)));
     if (options.targetCodeBytes <= kSmallestLayer) qualitySizes[0] = quality;
     ForEachQualityStep(end, options.lossless ? 20 : end / 10, options.targetCodeBytes, false,
                        [&](uint32_t percent, int64_t) { qualitySizes[count++] = percent; });
@@ -305,21 +355,36 @@ int64_t VexaImageEncoder::GetTransparencyCodeStreamSize() {
     return *transparencySizeCache;
 }
 
-// What the extra channels that are written add.
-int64_t VexaImageEncoder::ExtraChannelsStreamSize() {
-    if (!WritesExtraChannels()) return 0;
-    const bool omitsTransparency = options.hasTransparency && !options.writeTransparency;
-    return GetAlphaChannelCodeStreamSize() - (omitsTransparency ? GetTransparencyCodeStreamSize() : 0);
+// These two are of the extra channels that are written.
+int64_t VexaImageEncoder::ExtraChannelsCodeSize() const {
+    return SumLayerBytes([&](int32_t c) { return IsWrittenExtraChannel(options, c); });
 }
 
-int64_t VexaImageEncoder::GetMaxCodeStreamLength() {
-    const int64_t length = kRequestedLayers * kTilePartHeaderSize * tiles.numTiles + kFileHeaderSize +
-                           Truncate(static_cast<double>(codedBytesColour) * 1.070633888244629) +
-                           ExtraChannelsStreamSize();
+int64_t VexaImageEncoder::ExtraChannelsStreamSize() const {
+    if (!layersFormed) return ExtraChannelsCodeSize();
+    const int64_t numExtra = int64_t{NumWrittenComponents()} - options.numColorChannels;
+    const int64_t tileParts = options.progressionOrder == kVexaCPRL ? numExtra * tiles.numTiles : 0;
+    return ExtraChannelsCodeSize() + ComputePacketBytes([&](int32_t c) { return IsWrittenExtraChannel(options, c); }) +
+           tileParts * kTilePartHeaderSize;
+}
+
+// A share of the code allows for the headers of large tiles. Those of small ones have to be counted.
+int64_t VexaImageEncoder::GetMaxCodeStreamLength() const {
+    int64_t length = kRequestedLayers * kTilePartHeaderSize * tiles.numTiles + kFileHeaderSize +
+                     Truncate(static_cast<double>(codedBytesColour) * 1.070633888244629) + ExtraChannelsStreamSize();
+    if (numCompressedTiles == tiles.numTiles) {
+        const uint32_t numLayers = options.rateMode == kVexaRateNoAllocation ? options.numLayers : kMostLayersNearFull;
+        int64_t counted = SizeAroundPackets(numLayers);
+        for (const VexaEncContext* context :
+             CollectContexts(0, tiles.numTiles, [&](int32_t c) { return IsWritten(options, c); }))
+            counted += static_cast<int64_t>(context->CodedSize()) +
+                       EstimateLongestHeaders(*context, static_cast<int>(numLayers));
+        length = std::max(length, counted);
+    }
     return CeilDiv(length, 1024) * 1024;
 }
 
-int64_t VexaImageEncoder::GetMinCodeStreamLength() {
+int64_t VexaImageEncoder::GetMinCodeStreamLength() const {
     return MinimumSize(codedBytesColour) + kTilePartHeaderSize * tiles.numTiles + kFileHeaderSize +
            ExtraChannelsStreamSize();
 }

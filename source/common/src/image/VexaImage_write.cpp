@@ -78,13 +78,13 @@ VexaImageSize DescribeSize(const IVexaImageGeometry& geometry, std::span<const i
     return siz;
 }
 
-VexaCodingStyle DescribeCoding(const VexaEncOpt& options, const VexaBlockLayout& layout) {
-    Require(options.numLayers >= 1 && options.numLayers <= std::numeric_limits<uint16_t>::max(), kVexaBadArgument);
+VexaCodingStyle DescribeCoding(const VexaEncOpt& options, const VexaBlockLayout& layout, uint32_t numLayers) {
+    Require(numLayers >= 1 && numLayers <= std::numeric_limits<uint16_t>::max(), kVexaBadArgument);
     VexaCodingStyle style{.useSOP = options.useSOP != 0,
                           .useEPH = options.useEPH != 0,
                           .useMCT = UsesComponentTransform(options),
                           .progressionOrder = static_cast<uint8_t>(options.progressionOrder),
-                          .numLayers = static_cast<uint16_t>(options.numLayers),
+                          .numLayers = static_cast<uint16_t>(numLayers),
                           .numLevels = static_cast<uint8_t>(layout.levels),
                           .xcb = static_cast<uint8_t>(layout.xcb),
                           .ycb = static_cast<uint8_t>(layout.ycb),
@@ -134,11 +134,9 @@ VexaOutBuffer VexaImageEncoder::BuildBoxes() const {
     return boxes;
 }
 
-// Also records in `streamPlan` what the header announces. The quantisation is that of the first tile, if that is coded
+// Also records in `plan` what the header announces. The quantisation is that of the first tile, if that is coded
 // and its steps are not the rate control; any tile that differs says so itself.
-VexaOutBuffer VexaImageEncoder::BuildMainHeader() {
-    const int64_t tileParts = TilePartsIn(options.progressionOrder, options.numLayers).value_or(-1);
-    Require(tileParts >= 0 && tileParts <= kMaxTileParts * tiles.numTiles, kVexaBadArgument);
+VexaOutBuffer VexaImageEncoder::BuildMainHeader(VexaStreamPlan& plan, uint32_t numLayers) const {
     const GrowingArray<int32_t> written = WrittenComponents(options);
     const bool stepsVary = options.rateMode == kVexaRateNoAllocation;
     const auto quantisationOf = [&](int32_t c) {
@@ -152,23 +150,30 @@ VexaOutBuffer VexaImageEncoder::BuildMainHeader() {
     header.Csiz = static_cast<int32_t>(written.size());
     header.imageSize = DescribeSize(*tiles.geometry, written);
     header.hasCOD = header.hasQCD = true;
-    header.codingStyle = DescribeCoding(options, ParamsOf(0, 0, {}).layout);
+    header.codingStyle = DescribeCoding(options, ParamsOf(0, 0, {}).layout, numLayers);
     header.quantStyle = quantisationOf(0);
     header.comment = CommentOf(options);
 
-    streamPlan.codingStyle = header.codingStyle;
-    streamPlan.numColorChannels = static_cast<int32_t>(options.numColorChannels);
-    streamPlan.repeatsQuantisation = stepsVary && options.isIrreversible;
-    streamPlan.quantStyles = OwnedArray<VexaQuantStyle>(written.size());
-    std::ranges::fill(streamPlan.quantStyles, header.quantStyle);
-    for (int32_t i = streamPlan.numColorChannels; i < header.Csiz; ++i) {
-        streamPlan.quantStyles[i] = header.compQuantStyles.Append({i, quantisationOf(written[i])}).style;
+    plan.codingStyle = header.codingStyle;
+    plan.numColorChannels = static_cast<int32_t>(options.numColorChannels);
+    plan.repeatsQuantisation = stepsVary && options.isIrreversible;
+    plan.quantStyles = OwnedArray<VexaQuantStyle>(written.size());
+    std::ranges::fill(plan.quantStyles, header.quantStyle);
+    for (int32_t i = plan.numColorChannels; i < header.Csiz; ++i) {
+        plan.quantStyles[i] = header.compQuantStyles.Append({i, quantisationOf(written[i])}).style;
         header.compCodingStyles.Append({i, header.codingStyle}).style.isIrreversible = false;
     }
 
     VexaOutBuffer bytes;
     WriteHeaderMarkers(header, bytes);
     return bytes;
+}
+
+// Returns the main header.
+VexaOutBuffer VexaImageEncoder::PlanStream() {
+    const int64_t tileParts = TilePartsIn(options.progressionOrder, options.numLayers).value_or(-1);
+    Require(tileParts >= 0 && tileParts <= kMaxTileParts * tiles.numTiles, kVexaBadArgument);
+    return BuildMainHeader(streamPlan, options.numLayers);
 }
 
 void VexaImageEncoder::WriteBoxes(const VexaOutBuffer& boxes) {
@@ -201,14 +206,14 @@ int64_t VexaImageEncoder::EncodeImage(uint32_t qualityPercent) {
     RequireCompressed();
     Require(stage == Stage::kCompressing, kVexaBadArgument);
     quality = qualityPercent;
-    if (options.rateMode == kVexaRateFileSize && options.targetCodeBytes == -1) {
+    if (options.rateMode == kVexaRateFileSize && options.targetCodeBytes == kNoTargetCodeBytes) {
         OptimizeImage(qualityPercent);
     } else {
         if (options.rateMode != kVexaRateNoAllocation) progress.Begin(tiles.numTiles * kProgressStepsPerTile);
         AllocateLayers();
     }
 
-    const VexaOutBuffer boxes = BuildBoxes(), mainHeader = BuildMainHeader();
+    const VexaOutBuffer boxes = BuildBoxes(), mainHeader = PlanStream();
     WriteBoxes(boxes);
     codeStream.Flush();
     const int64_t boxStart = codeStream->GetCurPos() - kBoxHeaderSize;
@@ -231,7 +236,7 @@ int64_t VexaImageEncoder::EncodeImage(uint32_t qualityPercent) {
 int64_t VexaImageEncoder::WriteJPXHeaders() {
     CheckCodingOptions();
     Require(stage == Stage::kCompressing, kVexaBadArgument);
-    const VexaOutBuffer boxes = BuildBoxes(), mainHeader = BuildMainHeader();
+    const VexaOutBuffer boxes = BuildBoxes(), mainHeader = PlanStream();
     isTileWritten = OwnedArray<bool>(tiles.numTiles);
     WriteBoxes(boxes);
     codeStream.Write(mainHeader);

@@ -76,6 +76,10 @@ inline bool IsWritten(const VexaEncOpt& options, int32_t c) {
                                           (options.writeTransparency || !IsTransparency(options, c)));
 }
 
+inline bool IsWrittenExtraChannel(const VexaEncOpt& options, int32_t c) {
+    return !IsColorChannel(options, c) && IsWritten(options, c);
+}
+
 inline bool UsesComponentTransform(const VexaEncOpt& options) {
     return options.useMCT && options.numColorChannels >= 3;
 }

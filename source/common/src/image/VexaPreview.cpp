@@ -16,15 +16,12 @@ VexaOutputFormat PreviewFormat(int32_t depth) {
 
 /// What a decoder makes of a coefficient whose `dropped` low bits it does not get.
 template <class T>
-T Truncated(T coefficient, int dropped, const VexaQuantisedPlane& scaling) {
+T Truncated(T coefficient, int dropped, int roiShift) {
     const int32_t magnitude = std::abs(RoundToInt(coefficient));
     int32_t known = magnitude >> dropped << dropped;
-    if (magnitude >> scaling.roiShift != 0) {
-        known >>= scaling.roiShift;
-        dropped = std::max(dropped - scaling.roiShift, 0);
-    } else if (scaling.backgroundShift != 0) {
-        known <<= scaling.backgroundShift;
-        dropped = 0;
+    if (magnitude >> roiShift != 0) {
+        known >>= roiShift;
+        dropped = std::max(dropped - roiShift, 0);
     }
     T value = static_cast<T>(known);
     if constexpr (std::is_same_v<T, float>) value += known != 0 ? (Pow2f(dropped) - 1) / 2 : 0;
@@ -32,7 +29,7 @@ T Truncated(T coefficient, int dropped, const VexaQuantisedPlane& scaling) {
 }
 
 template <class T>
-void TruncateToLayers(Plane<T> plane, const VexaEncContext& context, const VexaQuantisedPlane& scaling, int r) {
+void TruncateToLayers(Plane<T> plane, const VexaEncContext& context, int r) {
     const VexaBlockLayout& layout = context.layout;
     const std::span<const VexaCodeBlockResult> results = context.LockResults();
     size_t block = 0;
@@ -45,7 +42,7 @@ void TruncateToLayers(Plane<T> plane, const VexaEncContext& context, const VexaQ
                 std::max(PlanesCompletedBy(context.CountPasses(results[block++])) - PlanesCompletedBy(carried), 0);
             ForEachPoint(grid.GetCell(column, row), [&](int32_t x, int32_t y) {
                 T& value = band.At(plane, x, y);
-                value = Truncated(value, dropped, scaling);
+                value = Truncated(value, dropped, context.roiShift);
             });
         });
     }
@@ -66,7 +63,7 @@ IVexaImageData Synthesise(const IVexaImageData& coefficients, const VexaTileEncP
 IVexaImageData PreviewCoded(const IVexaImageData& samples, const VexaTileEncParams& params,
                             const VexaEncContext& context, int r) {
     const VexaQuantisedPlane quantised = TransformTileComponent(params, samples);
-    samples.VisitPlane([&](auto plane) { TruncateToLayers(plane, context, quantised, r); });
+    samples.VisitPlane([&](auto plane) { TruncateToLayers(plane, context, r); });
     return Synthesise(samples, params, quantised.style, r);
 }
 
@@ -74,8 +71,8 @@ IVexaImageData PreviewCoded(const IVexaImageData& samples, const VexaTileEncPara
 IVexaImageData PreviewQuantised(const IVexaImageData& samples, const VexaTileEncParams& params, int r) {
     const VexaBlockLayout& layout = params.layout;
     const VexaBandValues coarse = ComputeStepsFromQuality(params.StepModel(params.gainScale), params.quality);
-    const VexaQuantStyle style =
-        ComputeExpMantFromSteps(params.regionMask ? UnitSteps() : coarse, params.depth, layout.levels, true);
+    const VexaBandValues steps = params.regionMask ? ComputeStepsFromQuality(params.StepModel(1), 100) : coarse;
+    const VexaQuantStyle style = ComputeExpMantFromSteps(steps, params.depth, layout.levels, true);
     samples.VisitPlane([&]<class T>(Plane<T> plane) {
         FwdDWT(plane, layout.rect, layout.levels, ComputeStepsFromExpMant(style, params.depth, layout.levels));
         if constexpr (std::is_same_v<T, float>) {
@@ -85,7 +82,7 @@ IVexaImageData PreviewQuantised(const IVexaImageData& samples, const VexaTileEnc
                 for (int b = 0; b < NumBands(r); ++b) {
                     const VexaBandDesc band = GetBandDesc(layout.rect, layout.levels, b);
                     ForEachCoefficient(plane, region, band, band.rect, [&](float& value, bool inside) {
-                        if (!inside) value = Coarsen(value, coarse[b]);
+                        if (!inside) value = Coarsen(value, coarse[b] / steps[b]);
                     });
                 }
             }
@@ -155,10 +152,12 @@ void VexaImageEncoder::PreviewColourChannels(int32_t tile, const VexaRect& regio
     OwnedArray<uint8_t> regionMask;
     if (!isCoded && options.isIrreversible) regionMask = FetchRegionMask(tile);
     const OwnedArray<IVexaImageData> planes = FwdCompTransformTile(tile, count);
-    if (isCoded && options.alphaMode == kVexaAlphaShift) regionMask = FetchRegionMask(tile);
+    const auto isShifted = [](const IVexaTileComponent& c) { return c.encContext && c.encContext->roiShift != 0; };
+    if (isCoded && std::ranges::any_of(tiles.Of(tile), isShifted)) regionMask = FetchRegionMask(tile);
     for (int32_t c = 0; c < count; ++c) {
         VexaTileEncParams params = ParamsOf(tile, c, regionMask);
         if (isCoded) {
+            params.roiMaxShift = isShifted(tiles.Of(tile)[c]);
             planes[c] = PreviewCoded(planes[c], params, *tiles.Of(tile)[c].encContext, r);
         } else {
             params.chromaWeight = count != 1 && c < 3 ? 1 / VexaPreviewChromaWeights[c] : 1.0f;

@@ -28,9 +28,10 @@ VexaBandValues StepsForNoise(const VexaStepModel& model, float decibels) {
     VexaBandValues steps = UnitSteps();
     for (int b = 0; b < NumBands(model.levels); ++b) {
         const VexaRect band = GetBandDesc(model.rect, model.levels, b).rect;
-        if (IsEmpty(band)) continue;
+        if (IsEmpty(band) && !model.isNominal) continue;
         const float bandEnergy = share / (gains[b] * gains[b]) * energy;
-        steps[b] = static_cast<float>(std::sqrt(bandEnergy / (Height(band) * 0.04 * Width(band))));
+        steps[b] =
+            static_cast<float>(std::sqrt(bandEnergy / (std::max(Height(band), 1) * 0.04 * std::max(Width(band), 1))));
     }
     return steps;
 }
@@ -70,7 +71,11 @@ VexaQuantStyle ComputeExpMantFromSteps(const VexaBandValues& steps, int depth, i
 }
 
 VexaBandValues ComputeStepsFromQuality(const VexaStepModel& model, uint32_t quality) {
-    return quality >= 100 ? UnitSteps() : StepsForNoise(model, static_cast<float>(quality) * 40 / 100 + 17);
+    if (quality < 100) return StepsForNoise(model, static_cast<float>(quality) * 40 / 100 + 17);
+    if (model.depth > 8) return UnitSteps();
+    VexaBandValues steps = ComputeStepsFromQuality(model, 99);
+    for (float& step : steps) step = std::min(step, 1.0f);
+    return steps;
 }
 
 VexaBandValues ComputeStepsFromNoiseDb(const VexaStepModel& model, float noiseDb) {

@@ -28,7 +28,8 @@ struct VexaStepModel {
     int levels;
     int depth;
     float gainScale;
-    float weight;  // Of the component.
+    float weight;            // Of the component.
+    bool isNominal = false;  // `rect` stands for every tile, so a band that is empty in it needs a step too.
 };
 
 VexaBandValues UnitSteps();
@@ -37,6 +38,7 @@ VexaBandValues ComputeStepsFromExpMant(const VexaQuantStyle& style, int depth, i
 /// The nearest steps that are no larger and can be signalled, with the usual guard bits.
 VexaQuantStyle ComputeExpMantFromSteps(const VexaBandValues& steps, int depth, int levels, bool isQuantized);
 
+/// From a quality of 100 on the steps are 1, but up to 8 bits, where 99 would be the better, no coarser than at 99.
 VexaBandValues ComputeStepsFromQuality(const VexaStepModel& model, uint32_t quality);
 /// No step is below 1.
 VexaBandValues ComputeStepsFromNoiseDb(const VexaStepModel& model, float noiseDb);

@@ -12,9 +12,11 @@ constexpr uint8_t kInside = 127;
 /// 9/7.
 template <class Visit>
 void ForEachInSupport(Span span, int32_t i, int32_t reach, Visit visit) {
-    const int32_t last = i / 2 + reach + (i & 1);
-    for (int32_t j = i / 2 - reach; j <= last; ++j) visit(j);
-    for (int32_t j = i / 2 - reach - 1; j <= last; ++j) visit(span.NumLow() + j);
+    // Counted from the even coordinate at or before the first sample, where the first low-pass value may be missing.
+    const int32_t position = i + span.parity;
+    const int32_t first = position / 2 - reach, last = position / 2 + reach + (position & 1);
+    for (int32_t j = first; j <= last; ++j) visit(j - span.parity);
+    for (int32_t j = first - 1; j <= last; ++j) visit(span.NumLow() + j);
 }
 
 }  // namespace
@@ -22,7 +24,11 @@ void ForEachInSupport(Span span, int32_t i, int32_t reach, Visit visit) {
 VexaROIMaskPlane::VexaROIMaskPlane(Plane<const uint8_t> region, const VexaRect& rect, int levels, bool isIrreversible)
     : storage(Area(Widen({0, 0, Width(rect), Height(rect)}, kBorder))),
       marks(Plane<uint8_t>{storage.data(), Width(rect) + 2 * kBorder}.At(kBorder, kBorder)) {
-    if (levels > 0) Propagate(region, rect, isIrreversible);
+    if (levels == 0) {
+        for (int32_t y = 0; y < Height(rect); ++y) MemCopy(marks.Row(y), region.Row(y), Width(rect));
+        return;
+    }
+    Propagate(region, rect, isIrreversible);
     const VexaRect half = MapRectToLowerRes(rect, 1);
     const OwnedArray<uint8_t> scratch(Area(half), kUninitialised);
     const Plane<uint8_t> low{scratch.data(), Width(half)};

@@ -4,7 +4,7 @@
 #include "geometry/VexaSubbandLayout.h"
 
 /// The coefficients from which a region of interest is rebuilt (T.800 H.3), laid out as the transformed plane is. The
-/// whole of the final LL band counts.
+/// whole of the final LL band counts, unless there is no other.
 class VexaROIMaskPlane {
 public:
     /// `region` has a byte for each sample of `rect`, which is not 0 inside.

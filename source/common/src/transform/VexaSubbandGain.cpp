@@ -13,9 +13,8 @@ struct GainTaps {
 
 constexpr GainTaps VexaGainTaps97{{1.115087052457, 0.591271763114, -0.057543526228, -0.091271763114, 0},
                                   {0.602949018236, -0.266864118443, -0.078223266529, 0.016864118443, 0.026748757741}};
-constexpr GainTaps VexaGainTaps53{{0.707107, 0.353553, 0, 0, 0}, {-1.06066, 0.353553, 0.176777, 0, 0}};
 
-/// By level, and by the number of high-pass filters. Both wavelets use it.
+/// By level, and by the number of high-pass filters.
 constexpr float VexaBandGainTable[][3] = {
     {1, 1, 1},
     {3.86479211f, 1.02269995f, 0.270626992f},
@@ -47,7 +46,8 @@ double Energy(const Values& half) {
     return sum;
 }
 
-double PassNorm(const GainTaps& taps, int level, bool highPass) {
+double PassNorm(int level, bool highPass) {
+    const GainTaps& taps = VexaGainTaps97;
     if (level == 0) return 1;
     if (level == 1) return Energy(highPass ? taps.high : taps.low);
     Basis basis{}, filtered{};
@@ -65,17 +65,17 @@ double PassNorm(const GainTaps& taps, int level, bool highPass) {
     return Energy(filtered);
 }
 
-double ModelGain(const GainTaps& taps, int level, VexaOrientation orientation) {
-    return PassNorm(taps, level, orientation & kHL) * PassNorm(taps, level, orientation & kLH);
+double ModelGain(int level, VexaOrientation orientation) {
+    return PassNorm(level, orientation & kHL) * PassNorm(level, orientation & kLH);
 }
 
 }  // namespace
 
-double BandEnergyGain(int level, VexaOrientation orientation, bool isIrreversible) {
+double BandEnergyGain(int level, VexaOrientation orientation) {
     if (level < std::ssize(VexaBandGainTable)) return VexaBandGainTable[level][(orientation + 1) / 2];
-    return ModelGain(isIrreversible ? VexaGainTaps97 : VexaGainTaps53, level, orientation);
+    return ModelGain(level, orientation);
 }
 
 double SubbandGainScaled(int level, VexaOrientation orientation, float scale) {
-    return ModelGain(VexaGainTaps97, level, orientation) / (std::abs(scale) >= 0.001f ? scale : 1.0f);
+    return ModelGain(level, orientation) / (std::abs(scale) >= 0.001f ? scale : 1.0f);
 }

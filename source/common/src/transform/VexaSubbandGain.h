@@ -4,7 +4,7 @@
 
 #include "geometry/VexaSubbandLayout.h"
 
-/// Weighs the distortion of a band that is `level` decompositions from the samples.
-double BandEnergyGain(int level, VexaOrientation orientation, bool isIrreversible);
+/// Weighs the distortion of a band that is `level` decompositions from the samples, for either wavelet.
+double BandEnergyGain(int level, VexaOrientation orientation);
 /// The gain of the 9/7 wavelet from which step sizes are chosen, divided by `scale` unless that is about 0.
 double SubbandGainScaled(int level, VexaOrientation orientation, float scale);
