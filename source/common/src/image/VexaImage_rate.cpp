@@ -373,6 +373,7 @@ int64_t VexaImageEncoder::GetMaxCodeStreamLength() const {
     int64_t length = kRequestedLayers * kTilePartHeaderSize * tiles.numTiles + kFileHeaderSize +
                      Truncate(static_cast<double>(codedBytesColour) * 1.070633888244629) + ExtraChannelsStreamSize();
     if (numCompressedTiles == tiles.numTiles) {
+        CheckCodingOptions();
         const uint32_t numLayers = options.rateMode == kVexaRateNoAllocation ? options.numLayers : kMostLayersNearFull;
         int64_t counted = SizeAroundPackets(numLayers);
         for (const VexaEncContext* context :
