@@ -64,15 +64,16 @@ struct VexaColorSpecList {
 enum VexaPaletteLayout : uint32_t { kVexaPaletteByColumn = 0, kVexaPaletteByEntry = 1 };
 
 /// The "pclr" and "cmap" boxes. The library never applies a palette: it delivers the indices. A decoded palette is laid
-/// out by column, with the columns and their depths in the order of the mapping; the place of a component that is used
-/// directly may be NULL.
+/// out by column, with the columns and their depths moved into the order of the mapping, and PCOL following them; the
+/// place of a component that is used directly may be NULL. When extra channels are written, each component that the
+/// mapping does not name is added to it as a direct channel.
 struct VexaPalette {
     uint32_t numEntries;
     uint32_t numColumns;
     uint32_t* columnDepths;  ///< For each column, its depth - 1, plus 0x80 if it is signed.
     uint8_t** columns;       ///< An array for each column or for each entry; a value is big-endian, in whole bytes.
     uint32_t layout;         ///< A VexaPaletteLayout.
-    uint32_t* CMP;           ///< The mapping, an entry for each column. Without it, component 0 feeds every column.
+    uint32_t* CMP;           ///< The mapping, at least an entry for each column. Without it, component 0 feeds all.
     uint8_t* MTYP;
     uint8_t* PCOL;
 };

@@ -8,8 +8,18 @@
 // Then VexaImageDestroy and VexaEncOptDestroy. Options that cannot be honoured give kVexaBadArgument before anything is
 // written: among them subsampled components, depths above 26 bits, RPCL and PCRL, more than 255 tile-parts in a tile,
 // more than 65,535 tiles, and a tile that crosses a multiple of 32,768. (An image of 32,767 or more either way can be
-// written, but not read by this library.) Outside kVexaRateNoAllocation the 9/7 wavelet quantises with a step of 1,
-// which caps its quality near 50 dB at 8 bits. Failures: see Image.h.
+// written, but not read by this library.) Failures: see Image.h.
+//
+// From 8 bits on, and outside kVexaRateNoAllocation, the 9/7 wavelet quantises with a step of 1 at the finest. At 8
+// bits that caps the quality near 50 dB for grey and 47 dB for RGB, as this library decodes the file. A decoder that
+// reconstructs at the middle of the step shows about 43 dB for RGB.
+//
+// For RGBA, initialise the options for four components and then set:
+//
+//     numColorChannels = 3, useMCT = 1, hasTransparency = 1, transparencyComponent = 3
+//
+// and give `getComponent`. The transparency is an extra channel, so with the default `numColorChannels`, which is all
+// of them, the encoder refuses it. `hasAlpha` is something else: see VexaEncOpt.
 #pragma once
 
 #include "vexa/Image.h"
@@ -21,7 +31,7 @@ extern "C" {
 ///
 /// `tempBase` is a seekable stream of the same table, opened once for writing and once for reading; what is written
 /// through one handle must be readable through the other. Without it (NULL), compressing fails with kVexaOutOfMemory
-/// once the rate-distortion data pass 10 MiB, and ALWAYS if component 0 has 16 bits, except with kVexaRateNoAllocation.
+/// once the rate-distortion data pass 10 MiB. kVexaRateNoAllocation has none, and does not open the stream.
 VEXA_API int32_t VexaImageInitEncoderEx(IVexaImage* image, VexaEncOpt* options, void* base, void* tempBase,
                                         VexaStreamProcsEx* procs, VexaClientProcs* clientProcs);
 VEXA_API int32_t VexaImageInitEncoder(IVexaImage* image, VexaEncOpt* options, void* base, void* tempBase,
@@ -30,9 +40,9 @@ VEXA_API int32_t VexaImageInitEncoder(IVexaImage* image, VexaEncOpt* options, vo
 /// Fetch the samples of every tile, or of one, and code them in memory. Refused once writing has begun.
 VEXA_API int32_t VexaImageCompressImage(IVexaImage* image);
 VEXA_API int32_t VexaImageCompressTile(IVexaImage* image, uint32_t tile);
-/// Forms the quality layers and writes the file, once. `quality` is the percentage for the quality rate modes; in the
-/// others it only spaces the layers. `*bytes` receives the length of the file PLUS 8, and `*psnr` -1; both may be NULL.
-/// A failure leaves a partial file.
+/// Forms the quality layers and writes the file, once. `quality` is the percentage for the quality rate modes. For a
+/// number of code bytes or a bit rate it only spaces the layers, and the other modes ignore it. `*bytes` receives the
+/// length of the file PLUS 8, and `*psnr` -1; both may be NULL. A failure may leave a partial file.
 VEXA_API int32_t VexaImageEncodeImage(IVexaImage* image, uint32_t quality, uint32_t* bytes, float* psnr);
 
 /// Writes the boxes and the main header; `*length` (may be NULL) receives their length.
@@ -42,22 +52,24 @@ VEXA_API int32_t VexaImageWriteJPXHeaders(IVexaImage* image, uint32_t* length);
 VEXA_API int32_t VexaImageCompressAndWriteTile(IVexaImage* image, uint32_t tile, uint32_t* bytes);
 
 /// Two names for one call: after compressing, forms the layers as VexaImageEncodeImage would and writes nothing.
-/// `*bytes` receives an estimate of the file's length and `*psnr` -1. `quality` counts only with kVexaRateQuality and
-/// kVexaRateQualityAlt. It may be repeated with another quality or target.
+/// `*bytes` receives the length of the file that those layers make, and `*psnr` -1. `quality` counts only with
+/// kVexaRateQuality and kVexaRateQualityAlt; other modes take that of the options as they were at the initialisation.
+/// It may be repeated with another quality or target.
 VEXA_API int32_t VexaImageOptimizeImage(IVexaImage* image, uint32_t quality, uint32_t* bytes, float* psnr);
 VEXA_API int32_t VexaImageGetDecodedImage(IVexaImage* image, uint32_t quality, uint32_t* bytes, float* psnr);
 
-/// Estimates of the longest and the shortest file that the compressed image can give. They include the extra channels
-/// once layers are formed.
+/// Estimates of the longest and the shortest file that the compressed image can give. A low PSNR target can make a
+/// shorter one.
 VEXA_API int32_t VexaImageGetMaxCodeStreamLength(IVexaImage* image);
 VEXA_API int32_t VexaImageGetMinCodeStreamLength(IVexaImage* image);
-/// The bytes that all the extra channels, or the transparency, add to the file; -1 until layers are formed.
+/// About the bytes that all the extra channels, or the transparency, take if they are written; -1 until layers are
+/// formed.
 VEXA_API int32_t VexaImageGetAlphaChannelCodeStreamSize(IVexaImage* image);
 VEXA_API int32_t VexaImageGetTransparencyCodeStreamSize(IVexaImage* image);
 /// A length of `bytes` in one progression order, restated for another; -1 for an order that is not written.
 VEXA_API int32_t VexaImageUpdateCodestreamSize(IVexaImage* image, uint32_t oldOrder, uint32_t bytes, uint32_t newOrder);
-/// After VexaImageOptimizeImage, the `*count` percentages below the target that are more than 100 bytes apart. The
-/// image owns the array.
+/// After VexaImageOptimizeImage, `*count` percentages from 1 up to below the target, each of which adds more than 100
+/// bytes to the one before. The image owns the array.
 VEXA_API uint32_t* VexaImageFindQualityNumbersEmbedded(IVexaImage* image, uint32_t* count);
 /// Always 0.
 VEXA_API int32_t VexaImageGetNumQualitySteps(IVexaImage* image);

@@ -69,7 +69,8 @@ VEXA_API int32_t VexaImageGeometryGetTileNum(IVexaImageGeometry* geometry, uint3
 VEXA_API int32_t VexaImageGeometryGetXIndex(IVexaImageGeometry* geometry, int32_t tile);
 VEXA_API int32_t VexaImageGeometryGetYIndex(IVexaImageGeometry* geometry, int32_t tile);
 
-// The bounding boxes return 0, or kVexaBadArgument for a NULL pointer, a component that is not there, or r > N.
+// The bounding boxes return 0, or kVexaBadArgument for a NULL pointer that they need, a component that is not there, or
+// r > N.
 
 /// The tile in column tx and row ty, on the reference grid.
 VEXA_API int32_t VexaImageGeometryGetTileBoundingBox(IVexaImageGeometry* geometry, uint32_t tx, uint32_t ty,

@@ -5,8 +5,9 @@
 //   - the VexaStatus, if it returns a status;
 //   - -1 for a count, an index or a size;
 //   - false or NULL.
-// A function of the other role, or one called before a successful initialisation, fails with kVexaBadArgument. The
-// image must not be NULL.
+// A function of the other role, or one called before a successful initialisation, fails with kVexaBadArgument. But the
+// getters of this header (whose counts are then 0) and the settings for orientation, incremental decoding and previews
+// work in any state. The image must not be NULL unless the function says so.
 #pragma once
 
 #include "vexa/Errors.h"
@@ -36,10 +37,10 @@ extern "C" {
 
 /// A new image that the host destroys; NULL when out of memory.
 VEXA_API IVexaImage* VexaImageCreate();
-/// Closes the image's streams and frees all that it owns, in any state. Returns 0; or kVexaUnexpected if a `close`
-/// callback threw, and the image must then be destroyed again.
+/// Closes the image's streams and frees all that it owns, in any state. Returns 0, also for NULL; or kVexaUnexpected if
+/// a `close` callback threw, and the image must then be destroyed again.
 VEXA_API int32_t VexaImageDestroy(IVexaImage* image);
-/// The last failure. A call that succeeds does not clear it.
+/// The last failure. No call that succeeds clears it, but the initialisation.
 VEXA_API VexaException VexaImageGetErrorDetails(IVexaImage* image);
 
 /// The number of decomposition levels, which is also the resolution of the full size.

@@ -16,7 +16,7 @@ enum VexaBufferType : uint32_t { kVexaIntegerSamples = 0, kVexaFloatSamples = 1 
 
 /// How the encoder gets the samples of a tile. A callback returns a new handle of the memory table, which the library
 /// frees. To fail the call it sets `*error`, which becomes the status; NULL without an error gives kVexaBadArgument.
-/// A tile is asked for again by every preview and zoom.
+/// Previews and zooms ask for a tile again, and some of them report any error as kVexaOutOfMemory.
 struct VEXA_API VexaImageDataProcs {
     void* client;
     /// The colour channels, interleaved; they must be of one depth. May be NULL.

@@ -1,5 +1,8 @@
 // Questions about channels, colour and boxes. A decoder answers from its file, an encoder from its options. Pointers
 // lead into those records (Boxes.h) and are NULL for what is absent. Failures: see Image.h.
+//
+// Where a file has both a palette and channel definitions, what is called a component below is a channel that the
+// palette's mapping makes (T.800 I.5.3.6). An encoder knows the place of a channel only from `channelDefs`.
 #pragma once
 
 #include "vexa/Image.h"
@@ -16,9 +19,9 @@ extern "C" {
 
 /// The depth of each component.
 VEXA_API uint32_t* VexaImageGetBitDepths(IVexaImage* image);
-/// By the channel definitions, else by the colour space, else all components; -1 for an unknown colour space.
+/// By the channel definitions; else by the colour space, up to all the components; -1 for an unknown colour space.
 VEXA_API int32_t VexaImageGetNumColorChannels(IVexaImage* image);
-/// The component that holds a channel, counted from 1; -1 if there is none.
+/// The component that holds a channel, counted from 1; -1 if none is defined. Without definitions, `channel` - 1.
 VEXA_API int32_t VexaImageGetChannelIndex(IVexaImage* image, int32_t channel);
 /// A VexaChannelType; kVexaUnspecifiedChannel after a failure.
 VEXA_API uint32_t VexaImageGetComponentType(IVexaImage* image, int32_t component);
@@ -37,6 +40,7 @@ VEXA_API VexaColorSpecList* VexaImageGetColorSpecList(IVexaImage* image);
 /// The file's preferred profile; NULL for an encoder.
 VEXA_API VexaICCProfile* VexaImageGetICCProfile(IVexaImage* image);
 VEXA_API bool VexaImagePalettePresent(IVexaImage* image);
+/// A file with a mapping but no palette gives a record without columns, although no palette is present.
 VEXA_API VexaPalette* VexaImageGetPalette(IVexaImage* image);
 /// The values are `resolutionX` and `resolutionY` of the VexaEncOpt, or of VexaDecOpt::params.
 VEXA_API bool VexaImageResolutionInfoPresent(IVexaImage* image);

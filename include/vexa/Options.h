@@ -12,29 +12,35 @@ struct VEXA_API VexaClientData {
 
 /// How the encoder chooses the size of the file. Any other value acts as kVexaRateQuality.
 enum VexaRateMode : uint32_t {
-    kVexaRateQuality = 0,       ///< A percentage of the coded bytes: the argument of VexaImageEncodeImage.
-    kVexaRateQualityAlt = 2,    ///< The same.
-    kVexaRateFileSize = 3,      ///< `targetFileSize`. Metadata boxes and the comment come on top.
-    kVexaRatePsnr = 4,          ///< `psnrTarget`, against a peak of 255 at every depth; of luminance with useMCT.
+    kVexaRateQuality = 0,     ///< A percentage of the coded bytes: the argument of VexaImageEncodeImage.
+    kVexaRateQualityAlt = 2,  ///< The same.
+    /// `targetFileSize`, with all boxes. Unless even quality 1 is larger, the file is at most 512 bytes over; it may
+    /// take fewer layers to get there.
+    kVexaRateFileSize = 3,
+    /// `psnrTarget`, against a peak of 255 at every depth. It is estimated, not measured, and usually met within 2 dB.
+    /// With useMCT it is that of the luminance, which the 5/3 wavelet exceeds by about 4 dB to make up for the chroma.
+    kVexaRatePsnr = 4,
     kVexaRateNoAllocation = 5,  ///< Nothing is cut: `quality` sets the 9/7 step sizes. Needs no temporary stream.
     kVexaRateCodeBytes = 6,     ///< `targetBytes`.
     kVexaRateBitsPerPixel = 9,  ///< `bitsPerPixel`.
     kVexaRateColourBitsPerPixel = 10,  ///< `colourBitsPerPixel`.
-    kVexaRateWeightedQuality = 11,     ///< As kVexaRateQuality; a low `quality` also coarsens the finest 9/7 bands.
+    /// As kVexaRateQuality; a low `quality` in the options also coarsens the finest 9/7 bands.
+    kVexaRateWeightedQuality = 11,
 };
 
 /// All five are decoded; RPCL and PCRL are not written.
 enum VexaProgressionOrder : uint32_t { kVexaLRCP = 0, kVexaRLCP = 1, kVexaRPCL = 2, kVexaPCRL = 3, kVexaCPRL = 4 };
 
 enum VexaAlphaMode : uint32_t {
-    /// The region is scaled above the background (an RGN segment). From 13 bits of depth on, the shift is clamped to
-    /// fit 31 bit-planes: the background then loses its low bits, `lossless` or not, and other decoders show it darker.
+    /// The region is scaled above the background (an RGN segment). Where that would take more than 31 bit-planes, as it
+    /// always does from 13 bits of depth on, the encoder changes the mode to the next.
     kVexaAlphaShift = 1,
     /// The code-blocks that touch the region weigh more when the layers are formed.
     kVexaAlphaWeight = 2,
 };
 
-/// Describes an image to write, or one that was read (VexaDecOpt::params). Defaults are in brackets; the rest is 0.
+/// Describes an image to write, or one that was read (VexaDecOpt::params). Defaults are in brackets. The other
+/// fields default to 0 or NULL, but for those marked [kept], which initialising leaves as they are.
 ///
 /// The first `numColorChannels` components are colour channels. The others are extra channels, always coded without
 /// loss; one of them may be the transparency, and one the "alpha" component, which is not written but marks the region
@@ -43,10 +49,10 @@ enum VexaAlphaMode : uint32_t {
 /// Assignment copies the pointers and not what they point to, so of two such copies only one may be destroyed. But a
 /// copy of VexaDecOpt::params owns nothing, and is destroyed as any other options are.
 struct VEXA_API VexaEncOpt {
-    uint32_t width, height;  ///< These five repeat the geometry, which is what the encoder reads.
-    uint32_t tileWidth, tileHeight;
+    uint32_t width, height;          ///< These five repeat the geometry, which is what the encoder reads.
+    uint32_t tileWidth, tileHeight;  ///< [kept] by all but VexaEncOptInitToDefaults.
     uint32_t numComponents;
-    uint32_t unused0;
+    uint32_t unused0;              ///< [kept], as are the other unused fields.
     IVexaImageGeometry* geometry;  ///< Owned. Fill it anew for offsets, or for components of different depths.
     uint64_t internal;
 
@@ -54,18 +60,18 @@ struct VEXA_API VexaEncOpt {
     int32_t alphaComponent;       ///< [-1]
     uint32_t alphaMode;           ///< A VexaAlphaMode [1]; the encoder makes it 2 with kVexaRateNoAllocation.
     uint32_t alphaWeight;         ///< [100]; 1 is no preference, 100 weighs 256 times.
-    uint32_t writeExtraChannels;  ///< [1]
-    uint32_t numColorChannels;    ///< [all components]
+    uint32_t writeExtraChannels;  ///< [1]; 0 drops the transparency too.
+    uint32_t numColorChannels;    ///< [all components]; lower it to have a transparency or an alpha component.
     uint32_t hasTransparency;
-    uint32_t writeTransparency;  ///< [1]
-    uint32_t transparencyComponent;
-    uint32_t transparencyType;  ///< kVexaOpacityChannel [1] or kVexaPremultipliedChannel.
-    uint32_t useMCT;            ///< Transform the first three colour channels, which must be of one depth.
+    uint32_t writeTransparency;      ///< [1]
+    uint32_t transparencyComponent;  ///< [kept]
+    uint32_t transparencyType;       ///< kVexaOpacityChannel [1] or kVexaPremultipliedChannel.
+    uint32_t useMCT;                 ///< Transform the first three colour channels, which must be of one depth.
     uint32_t unused1;
 
     // All of these are borrowed.
     VexaClientData* comment;        ///< A COM segment: `value` bytes at `data`, 65,531 at most.
-    VexaColorSpecList* colorSpecs;  ///< Without it, sRGB for three colour channels or more, else greyscale.
+    VexaColorSpecList* colorSpecs;  ///< Without it, sRGB for three colours or more (after a palette), else grey.
     uint32_t hasXML, numXML;
     VexaXMLBox* xmlBoxes;
     uint32_t hasUUID, numUUID;
@@ -81,18 +87,20 @@ struct VEXA_API VexaEncOpt {
     uint32_t isIrreversible;  ///< The 9/7 wavelet [1] or the 5/3 (0).
     uint32_t rateMode;        ///< A VexaRateMode.
     uint32_t lossless;        ///< Keep every coded byte. That is exact only with the 5/3 wavelet.
-    uint32_t quality;         ///< 1 to 100. The encoder stores the percentage that a file size stands for.
-    uint32_t targetFileSize;
-    uint32_t targetBytes;  ///< Of the colour channels' code.
+    uint32_t quality;         ///< [kept], 1 to 100. The encoder stores the percentage that a file size stands for.
+    uint32_t targetFileSize;  ///< [kept]
+    uint32_t targetBytes;     ///< [kept]. Of the colour channels' code.
     uint32_t unused2[2];
-    uint32_t bitsPerPixel;        ///< Of the whole file.
-    uint32_t colourBitsPerPixel;  ///< Of the colour channels' code.
-    int32_t targetCodeBytes;      ///< [-1]. The encoder stores its byte target; set -1 again before the next encode.
-    uint32_t progressPerStage;    ///< Each stage makes a progress report of its own.
-    uint32_t numLayers;           ///< [1]. Forming the layers overwrites it with the count chosen, usually 6.
-    uint32_t* layerValues;        ///< Owned (from the memory table's malloc), `numLayers` entries; only cloned.
-    uint32_t progressionOrder;    ///< A VexaProgressionOrder [RLCP].
-    uint32_t xcb, ycb;            ///< Code-block exponents [5, 5]: 2 or more, 12 at most together, ycb 5 at most.
+    uint32_t bitsPerPixel;        ///< [kept]. Of the whole file.
+    uint32_t colourBitsPerPixel;  ///< [kept]. Of the colour channels' code.
+    /// [-1]. A value that the host stores takes the place of the search for `targetFileSize`. The encoder stores the
+    /// code bytes that it has aimed at or formed, and does not take those for the host's.
+    int32_t targetCodeBytes;
+    uint32_t progressPerStage;  ///< Each stage makes a progress report of its own.
+    uint32_t numLayers;         ///< [1]. Forming the layers overwrites it with the count chosen, usually 6.
+    uint32_t* layerValues;      ///< Owned (from the memory table's malloc), `numLayers` entries; only cloned.
+    uint32_t progressionOrder;  ///< A VexaProgressionOrder [RLCP].
+    uint32_t xcb, ycb;          ///< Code-block exponents [5, 5]: 2 or more, 12 at most together, ycb 5 at most.
 
     /// Code-block styles. `bypass` and `verticallyCausal` are neither applied nor announced, and every termination is
     /// predictable.
@@ -130,9 +138,8 @@ extern "C" {
 
 /// Zeroed options that the host initialises and destroys; NULL when out of memory.
 VEXA_API VexaEncOpt* VexaEncOptCreate();
-/// Sets the defaults, for an image of components of one depth. Fields without a default keep their values. A geometry
-/// and arrays that the options held are NOT freed, and become the host's (VexaImageGeometryDestroy). 0 or
-/// kVexaOutOfMemory.
+/// Sets the defaults, for an image of components of one depth. A geometry and arrays that the options held are NOT
+/// freed, and become the host's (VexaImageGeometryDestroy). 0 or kVexaOutOfMemory.
 VEXA_API int32_t VexaEncOptInitToDefaults(VexaEncOpt* options, uint32_t width, uint32_t height, uint32_t tileWidth,
                                           uint32_t tileHeight, int32_t numComponents, uint32_t bitDepth);
 /// The same with a copy of `geometry`; kVexaBadArgument if that is NULL.

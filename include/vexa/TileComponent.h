@@ -9,7 +9,8 @@ struct VexaCodingParams;
 
 extern "C" {
 
-/// The samples of the last decode or preview, owned by the tile-component; NULL if there are none, and for NULL.
+/// The samples of the last decode or preview, owned by the tile-component. If there are none, NULL or an object without
+/// a buffer; NULL for NULL.
 VEXA_API IVexaImageData* VexaTileComponentGetOutputImage(IVexaTileComponent* tileComponent);
 /// A slot for the host's own samples.
 VEXA_API IVexaImageData* VexaTileComponentGetProgData(IVexaTileComponent* tileComponent);
