@@ -14,7 +14,7 @@
 namespace {
 
 constexpr VexaRect kBlock{0, 0, 64, 64}, kPlane{0, 0, 1024, 1024};
-constexpr VexaBandEncoding kBand{{}, kHL, 1, 1, kMaxCodedBitPlanes};
+constexpr VexaBandEncoding kBand{{}, kHL, 1, 1, kMaxCodedBitPlanes, 0};
 constexpr int kLevels = 5;
 /// Enough different blocks that the processor cannot learn their branches.
 constexpr size_t kNumBlocks = 64;
