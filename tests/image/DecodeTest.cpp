@@ -260,7 +260,11 @@ TEST(Decode, ConvertsYCCOnceBehindASubsampledAlpha) {
     Decoder decoder(Jp2(Box("jp2h", Ihdr(4) + Box("cdef", U16({4, 0, 1, 0, 1, 0, 1, 2, 0, 2, 3, 0, 3}))), stream));
     decoder.options->applyColorTransform = 1;
     pixel.planes = {{255}, {159}, {83}, {33}};
-    for (const int32_t rotation : {0, 90}) EXPECT_EQ(decoder.Decode({.rotation = rotation}).samples, pixel);
+    for (const int32_t rotation : {0, 90}) {
+        EXPECT_EQ(decoder.Decode({.rotation = rotation}).samples, pixel);
+        EXPECT_EQ(decoder.Decode({.route = Route::kInterleaved, .rotation = rotation}).samples,
+                  pixel.Select({1, 2, 3}));
+    }
 }
 
 TEST(Decode, GivesGreyForAMissingTile) {
@@ -273,17 +277,22 @@ TEST(Decode, GivesGreyForAMissingTile) {
         EXPECT_EQ(tile.planes[0], std::vector<uint32_t>(6, grey));
     }
 
-    // It is as a tile of empty packets, in a picture of 12-bit subsampled YCbCr too.
-    const HandMadeStream stream{.width = 32, .components = {11, 1, 1, 11, 2, 2, 11, 2, 2}};
-    Decoder ycc(Jp2(Box("jp2h", Ihdr(3, 11)), stream));
-    ycc.options->applyColorTransform = 1;
-    for (const auto& [depth, maxValue, minValue, rotation, grey] :
-         {std::tuple{16, 4095, 0, 0, 32768}, {16, 4095, 0, 90, 2048}, {8, 100, 20, 0, 60}}) {
-        VexaImageSetOrientationForDecode(ycc, rotation);
-        for (const int32_t tile : {0, 1}) {
-            ASSERT_EQ(VexaImageDecodeTilePlanar(ycc, tile, 0, depth, maxValue, minValue), kVexaOk);
-            for (const int32_t c : {0, 1, 2})
-                EXPECT_EQ(ycc.Output(tile, c, depth).planes[0], std::vector<uint32_t>(256, grey)) << tile << ", " << c;
+    // It is as a tile of empty packets, in a picture of 12-bit subsampled YCbCr too, by every route.
+    const HandMadeStream stream{.width = 32,
+                                .components = {11, 1, 1, 11, 2, 2, 11, 2, 2},
+                                .body = HandMadeStream::TilePart(0, 0, {}, {0, 0, 0})};
+    for (const auto& [depth, maxValue, minValue, rotation, grey] : {std::tuple{16u, 4095u, 0u, 0, 32768u},
+                                                                    {16u, 4095u, 0u, 90, 2048u},
+                                                                    {8u, 100u, 20u, 0, 60u},
+                                                                    {8u, 100u, 20u, 180, 60u}}) {
+        Samples expected(32, 16, 3);
+        for (std::vector<uint32_t>& plane : expected.planes) std::ranges::fill(plane, grey);
+        for (const Route route : kAllRoutes) {
+            Decoder ycc(Jp2(Box("jp2h", Ihdr(3, 11)), stream));
+            ycc.options->applyColorTransform = 1;
+            EXPECT_EQ(ycc.Decode({route, 0, rotation, depth, std::nullopt, 0, std::array{maxValue, minValue}}).samples,
+                      expected.Turned(rotation))
+                << static_cast<int>(route) << ", " << rotation;
         }
     }
 }

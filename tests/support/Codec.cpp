@@ -37,7 +37,8 @@ public:
           geometry(VexaImageGetGeometryParams(decoder)),
           r(VexaImageGetMaxRes(decoder) - request.reduce),
           depth(request.depth ? request.depth : VexaImageGetBitDepths(decoder)[0]),
-          maxValue(~uint32_t{0} >> (32 - depth)) {
+          maxValue(request.range ? (*request.range)[0] : ~uint32_t{0} >> (32 - depth)),
+          minValue(request.range ? (*request.range)[1] : 0) {
         Check(pixels ? VexaImageSetOrientationForDecode(decoder, request.rotation) : kVexaOutOfMemory);
         const VexaRect first = TileRect(geometry, 0, request.reduce);
         frame = Turned(
@@ -71,12 +72,13 @@ private:
 
     void ByTiles() {
         const int32_t numTiles = VexaImageGetNumTiles(decoder);
-        if (request.route == Route::kSequential) Check(VexaImageDecodeImageWithoutSeeking(decoder, depth, maxValue, 0));
+        if (request.route == Route::kSequential)
+            Check(VexaImageDecodeImageWithoutSeeking(decoder, depth, maxValue, minValue));
         if (request.route == Route::kIncremental) VexaImageIncrementalDecodingIsRequired(decoder);
         for (int32_t tile = 0; tile < numTiles; ++tile) {
             for (int32_t step = request.route == Route::kIncremental ? 0 : r;
                  step <= r && request.route != Route::kSequential; ++step) {
-                Check(VexaImageDecodeTileInterleaved(decoder, tile, step, depth, maxValue, 0, Out()));
+                Check(VexaImageDecodeTileInterleaved(decoder, tile, step, depth, maxValue, minValue, Out()));
             }
             Collect(tile, Turned(TileRect(geometry, tile, request.reduce)));
         }
@@ -93,7 +95,7 @@ private:
         }
         for (int32_t tile = 0; !VexaImageCompletedDecoding(decoder);) {
             VexaRect step;
-            Check(VexaImageDecodeImageRegion(decoder, r, depth, maxValue, 0, Out(), &step));
+            Check(VexaImageDecodeImageRegion(decoder, r, depth, maxValue, minValue, Out(), &step));
             while (!IsInterleaved() && !VexaImageDataGetImageBuffer(OutputOf(tile, 0)))
                 tile = (tile + 1) % VexaImageGetNumTiles(decoder);
             Collect(tile, step);
@@ -132,7 +134,7 @@ private:
     const Request& request;
     IVexaImageGeometry* const geometry;
     const int32_t r;
-    const uint32_t depth, maxValue;
+    const uint32_t depth, maxValue, minValue;
     const Owner<IVexaImageData> pixels = NewImageData();
     VexaRect frame{};
     std::vector<bool> isCovered;

@@ -1,6 +1,7 @@
 // A decoder and an encoder over the public interface, with all that they borrow.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -20,9 +21,10 @@ struct Request {
     Route route = Route::kTiles;
     int32_t reduce = 0;
     int32_t rotation = 0;
-    uint32_t depth = 0;                             // That of component 0, if 0. The range is full.
-    std::optional<VexaRect> region = std::nullopt;  // From the image's corner.
-    uint64_t budget = 0;                            // About the least that fits, if 0.
+    uint32_t depth = 0;                                           // That of component 0, if 0.
+    std::optional<VexaRect> region = std::nullopt;                // From the image's corner.
+    uint64_t budget = 0;                                          // About the least that fits, if 0.
+    std::optional<std::array<uint32_t, 2>> range = std::nullopt;  // {maxValue, minValue}, if not the full range.
 };
 
 struct Decoded {
