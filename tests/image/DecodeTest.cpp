@@ -132,15 +132,22 @@ TEST(Decode, FollowsAStreamThatCannotSeek) {
 
 TEST(Decode, GoesOnAfterRefusingWhatDoesNotComeNext) {
     const Bytes file = Lossless(Samples::Synthetic(64, 32, {8}), {8}, {{0, 0}, {32, 32}});
-    for (const bool isIncremental : {true, false}) {
+    for (const auto& [isIncremental, isInterleaved] : {std::pair{true, false}, {false, false}, {true, true}}) {
         Decoder decoder(file, false), reference(file);
         if (isIncremental) VexaImageIncrementalDecodingIsRequired(decoder);
+        const Owner<IVexaImageData> out = NewImageData();
+        const auto decode = [&, pixels = isInterleaved ? out.get() : nullptr](int32_t tile, uint32_t r) {
+            return pixels ? VexaImageDecodeTileInterleaved(decoder, tile, r, 8, 255, 0, pixels)
+                          : VexaImageDecodeTilePlanar(decoder, tile, r, 8, 255, 0);
+        };
         for (uint32_t r = 0; r <= (isIncremental ? 4 : 0); ++r) {
             for (const int32_t tile : {0, 1}) {
-                EXPECT_EQ(VexaImageDecodeTilePlanar(decoder, tile, r + 1, 8, 255, 0), kVexaBadArgument);
-                ASSERT_EQ(VexaImageDecodeTilePlanar(decoder, tile, r, 8, 255, 0), kVexaOk);
+                EXPECT_EQ(decode(tile, r + 1), kVexaBadArgument);
+                ASSERT_EQ(decode(tile, r), kVexaOk);
                 ASSERT_EQ(VexaImageDecodeTilePlanar(reference, tile, r, 8, 255, 0), kVexaOk);
-                EXPECT_EQ(decoder.Output(tile, 0), reference.Output(tile, 0));
+                EXPECT_EQ(isInterleaved ? Samples::From(out.get(), 8) : decoder.Output(tile, 0),
+                          reference.Output(tile, 0));
+                VexaImageDataFreeImageBuffer(out.get());
             }
         }
     }
