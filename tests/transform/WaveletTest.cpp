@@ -88,18 +88,38 @@ TEST(Wavelet, IrreversibleIsNear) {
     CompareWithReference<float>(0.002);
 }
 
+namespace {
+
+/// Whether a unit of coefficient i changes sample `at`, on the path of `T`.
+template <class T>
+bool Reaches(const VexaRect& rect, int levels, int32_t i, int32_t at) {
+    std::vector<T> impulse(Area(rect)), samples(Area(rect));
+    impulse[i] = 1 << 12;  // Large enough that the 5/3 rounding keeps every contribution.
+    InvDWT<T>({impulse.data(), Width(rect)}, rect, levels, UnitSteps(), kFromCoefficients,
+              {samples.data(), Width(rect)});
+    return samples[at] != 0;
+}
+
+}  // namespace
+
 TEST(RegionMask, MarksWhatTheSynthesisNeeds) {
-    for (const auto& [x0, y0, levels] : {std::tuple{0, 0, 2}, {1, 2, 2}, {2, 3, 2}, {0, 0, 0}}) {
-        const VexaRect rect{x0, y0, x0 + 32, y0 + 32};
-        std::vector<uint8_t> region(Area(rect));
-        region[15 * 32 + 16] = 1;
-        const VexaROIMaskPlane mask({region.data(), 32}, rect, levels, true);
-        for (int32_t i = 0; i < 32 * 32; ++i) {
-            std::vector<float> impulse(Area(rect)), samples(Area(rect));
-            impulse[i] = 1;
-            InvDWT<float>({impulse.data(), 32}, rect, levels, UnitSteps(), kFromCoefficients, {samples.data(), 32});
-            const bool isInLL = levels != 0 && i % 32 < 8 && i / 32 < 8;
-            ASSERT_EQ(mask.Marks().Row(i / 32)[i % 32] != 0, isInLL || samples[15 * 32 + 16] != 0) << x0 << ", " << i;
+    // Origins that are odd at the first level, at the second, and at the third, as a tile's at 100 is.
+    for (const auto& [x0, y0, size, levels] :
+         {std::tuple{0, 0, 32, 2}, {1, 2, 32, 2}, {2, 3, 32, 2}, {100, 100, 64, 3}, {0, 0, 32, 0}}) {
+        for (const bool isIrreversible : {false, true}) {
+            const VexaRect rect{x0, y0, x0 + size, y0 + size};
+            std::vector<uint8_t> region(Area(rect));
+            const int32_t at = (size / 2 - 1) * size + size / 2;
+            region[at] = 1;
+            const VexaROIMaskPlane mask({region.data(), size}, rect, levels, isIrreversible);
+            const VexaRect ll = levels == 0 ? VexaRect{} : MapRectToLowerRes(rect, levels);
+            for (int32_t i = 0; i < size * size; ++i) {
+                const bool reaches =
+                    isIrreversible ? Reaches<float>(rect, levels, i, at) : Reaches<int32_t>(rect, levels, i, at);
+                ASSERT_EQ(mask.Marks().Row(i / size)[i % size] != 0,
+                          (i % size < Width(ll) && i / size < Height(ll)) || reaches)
+                    << x0 << ", " << y0 << (isIrreversible ? " 9/7 " : " 5/3 ") << i;
+            }
         }
     }
 }
