@@ -68,7 +68,7 @@ protected:
         Deal({kVexaLRCP, kVexaLRCP, kVexaLRCP, kVexaLRCP, kVexaRLCP, kVexaRLCP, kVexaRLCP, kVexaCPRL});
     const uint32_t numColours = Deal({1, 1, 1, 1, 1, 1, 3, 3});
     const int32_t origin = static_cast<int32_t>(Deal({0, 0, 0, 0, 1, 1, 6, 7}));
-    const VexaRect region{45, 30, 71, 58};
+    const VexaRect region{45, 30, 104, 58};  // Across the tiles at 100.
     const Samples picture = Samples::Synthetic(kWidth, kHeight, std::vector(numColours, depth), GetParam());
     const double peak = std::ldexp(1.0, static_cast<int>(depth)) - 1;
 };
@@ -153,7 +153,7 @@ TEST_P(Promises, AShiftedRegionIsExactBeforeItsBackground) {
     const auto encoder = Prepare(kVexaRateQuality, [](VexaEncOpt& o) { o.hasAlpha = 1; });
     ASSERT_EQ(encoder->Compress(), kVexaOk);
     if (encoder->options->alphaMode == kVexaAlphaShift) {
-        EXPECT_TRUE(cut.Crop(region) == full.Crop(region));
+        EXPECT_TRUE(cut.Crop(region) == (isIrreversible ? full : picture).Crop(region));
     } else {
         EXPECT_TRUE(depth > 12 || (isIrreversible && depth < 8)) << "the shift would have fitted";
     }
