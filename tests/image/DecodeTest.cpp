@@ -83,7 +83,8 @@ TEST(Decode, ReadsALastPacketOfOneByte) {
 TEST(Decode, UndoesAnyShiftExactly) {
     // A shift without a region: the blocks hold the same bits, and the zero planes above them make them a region.
     for (const uint32_t isIrreversible : {0, 1}) {
-        SyntheticEncoder encoder(9, 7, {isIrreversible ? 8u : 26u});
+        // Large enough for 26-bit coefficients that a float would round.
+        SyntheticEncoder encoder(40, 30, {isIrreversible ? 8u : 26u});
         std::tie(encoder.options->isIrreversible, encoder.options->lossless) = std::tuple(isIrreversible, 1);
         ASSERT_EQ(encoder.Encode(true), kVexaOk);
         const Bytes& plain = encoder.out.bytes;
