@@ -48,6 +48,9 @@ TEST(HostileFile, CostsNoMoreThanItsLength) {
     for (int layer = 1; layer < 65535; ++layer) packets.insert(packets.end(), {0xFF, 0x7F, 0xE0, 0});
     passes.body = HandMadeStream::TilePart(0, 0, {}, packets);
     EXPECT_EQ(lowestResolution(passes), kVexaOutOfRange);
+    // The largest shift makes up to 790 passes of this block plausible without data, and no more.
+    passes.afterQcd = Segment(0x5E, {0, 0, 255});
+    EXPECT_EQ(lowestResolution(passes), kVexaOutOfRange);
 
     // A billion positions of the grid, at few of which a precinct begins.
     HandMadeStream positions{.width = 32766,
