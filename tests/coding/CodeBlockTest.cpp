@@ -15,7 +15,8 @@ struct RandomBlock {
         const int32_t xcb = 2 + below(9);
         cell = {0, 0, 1 + below(1 << xcb), 1 + below(1 << (12 - xcb))};
         orientation = static_cast<VexaOrientation>(below(4));
-        const int32_t sparseness = 1 + below(seed % 2 ? 3 : 40), bits = 1 + below(seed % 7 ? 9 : 30);
+        const int32_t sparseness = 1 + below(seed % 2 ? 3 : 40);
+        const int32_t bits = 1 + below(seed % 7 == 0 ? 30 : seed % 3 == 0 ? 24 : 9);
         values.resize(Area(cell));
         for (int32_t& value : values)
             value = below(sparseness) != 0 ? 0 : (below(1 << bits) >> below(bits)) * (below(2) ? 1 : -1);
@@ -74,7 +75,9 @@ TEST(CodeBlock, CanBeCutAfterAnyPassAtTheErrorClaimed) {
                 block.Decode<float>(coded.bytes.first(coded.passEnds[k]), coded.numBitPlanes, k, false);
             double error = 0;
             for (size_t i = 0; i < decoded.size(); ++i) error += std::pow(double{decoded[i]} - block.values[i], 2);
-            ASSERT_NEAR(error, coded.distortion[k], 1e-5 * coded.distortion[0]) << seed << ", pass " << k;
+            // Also the little error that is left after deep planes is claimed to its first digits.
+            ASSERT_NEAR(error, coded.distortion[k], 1e-6 * error + 1e-12 * coded.distortion[0])
+                << seed << ", pass " << k;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "support/Testing.h"
 #include "transform/VexaForwardWavelet.h"
 #include "transform/VexaInverseWavelet.h"
+#include "transform/VexaQuantisation.h"
 #include "transform/VexaROIMask.h"
 #include "transform/VexaSubbandGain.h"
 
@@ -131,6 +132,26 @@ TEST(Quantisation, SignalsStepsWithinItsFields) {
     EXPECT_EQ(std::vector<int>(style.exponents.begin(), style.exponents.begin() + 4), (std::vector{31, 9, 10, 0}));
     EXPECT_EQ(std::vector<int>(style.mantissas.begin(), style.mantissas.begin() + 4), (std::vector{0, 0, 1024, 2047}));
     EXPECT_EQ(ComputeStepsFromExpMant(style, 8, 1)[2], 0.75f);
+}
+
+TEST(Quantisation, GivesShallowTilesStepsThatServeThemAll) {
+    // Steps chosen for the nominal tile serve every tile, also where a band is empty in it. Below 8 bits a step of 1
+    // can be coarse, and a quality of 100 is never coarser than 99.
+    constexpr int kLevels = 5;
+    constexpr VexaRect nominal{0, 0, 16, 16}, beside{16, 0, 32, 16};
+    const VexaStepModel model{nominal, kLevels, 7, 1, 1, true};
+    const VexaBandValues near = ComputeStepsFromQuality(model, 99), full = ComputeStepsFromQuality(model, 100);
+    const VexaBandValues own = ComputeStepsFromQuality({beside, kLevels, 7, 1, 1}, 99);
+    int numEmpty = 0;
+    for (int b = 0; b < NumBands(kLevels); ++b) {
+        EXPECT_LE(full[b], std::min(near[b], 1.0f)) << b;
+        if (IsEmpty(GetBandDesc(nominal, kLevels, b).rect) && !IsEmpty(GetBandDesc(beside, kLevels, b).rect)) {
+            EXPECT_EQ(near[b], own[b]) << b;
+            ++numEmpty;
+        }
+    }
+    EXPECT_GT(numEmpty, 0);
+    EXPECT_LT(full[0], 1);
 }
 
 TEST(SubbandGain, ContinuesItsTable) {
