@@ -26,6 +26,25 @@ Samples Row(std::vector<uint32_t> values) {
     return row;
 }
 
+/// The file with bytes after the packets of the last tile-part of each tile, within its length; or up to EOC, if the
+/// last tile-part of the stream is to say no length.
+Bytes PadLastTileParts(const Bytes& file, bool isLastWithoutLength = false) {
+    const Bytes padding{0, 0xFF, 0x12};
+    Bytes padded;
+    size_t copied = 0, last = 0;
+    for (size_t at = Find(file, kSOTBytes); at != file.size(); at = Find(file, kSOTBytes, at + 1)) {
+        last = padded.size() + at - copied;
+        if (file[at + 10] + 1 != file[at + 11]) continue;
+        const size_t length = size_t{file[at + 6]} << 24 | file[at + 7] << 16 | file[at + 8] << 8 | file[at + 9];
+        padded = padded + Slice(file, copied, at + length) + padding;
+        std::ranges::copy(U32({length + padding.size()}), &padded[last + 6]);
+        copied = at + length;
+    }
+    padded = padded + Slice(file, copied, file.size());
+    if (isLastWithoutLength) std::fill_n(&padded[last + 6], 4, 0);
+    return padded;
+}
+
 }  // namespace
 
 TEST(Decode, GivesTheSameSamplesByEveryRoute) {
@@ -116,11 +135,17 @@ TEST(Decode, UsesTheLayersThatAreThere) {
 }
 
 TEST(Decode, FollowsAStreamThatCannotSeek) {
-    for (const Route route : {Route::kTiles, Route::kIncremental}) {
-        Decoder decoder(Data("parts-by-layer.j2k"), false);
-        decoder.stream.longestRead = 7;
-        EXPECT_EQ(decoder.Decode({route}).samples, Picture("rgb.pam"));
-        EXPECT_EQ(VexaImageDecodeImageWithoutSeeking(decoder, 8, 255, 0), kVexaBadArgument);
+    // What follows the last packet of a tile within its tile-part is passed over, also before the next tile's.
+    const Bytes files[] = {Data("parts-by-layer.j2k"), PadLastTileParts(Data("parts-by-layer.j2k")),
+                           PadLastTileParts(Data("order-lrcp.j2k")), PadLastTileParts(Data("order-lrcp.j2k"), true)};
+    for (size_t k = 0; k < std::size(files); ++k) {
+        for (const Route route : kAllRoutes) {
+            Decoder decoder(files[k], false);
+            decoder.stream.longestRead = 7;
+            EXPECT_EQ(decoder.Decode({route}).samples, Picture("rgb.pam"))
+                << k << " by route " << static_cast<int>(route);
+            EXPECT_EQ(VexaImageDecodeImageWithoutSeeking(decoder, 8, 255, 0), kVexaBadArgument);
+        }
     }
     EXPECT_EQ(Decoder(Data("parts-interleaved.j2k"), false).Decode().status, kVexaBadArgument);
 

@@ -141,6 +141,11 @@ std::optional<VexaTilePart> PeekSOT(VexaDecDataMgr& input);
 /// Also at the end of the data.
 bool IsAtEOC(VexaDecDataMgr& input);
 bool IsAtSOTOrEOC(VexaDecDataMgr& input);
+/// Moves to the next SOT or EOC, or to the end of the data.
+void SkipToSOTOrEOC(VexaDecDataMgr& input);
+/// Moves from the last packet of a tile, in the tile-part whose SOT was at `start`, to what follows that tile-part:
+/// where Psot leads if an SOT or EOC is there within reach, else to the next of those. It never moves back.
+void SkipRestOfTilePart(VexaDecDataMgr& input, int64_t start, uint32_t Psot);
 /// Neither of those comes next; or the last byte of the data does, and begins no marker.
 bool IsAtPacket(VexaDecDataMgr& input);
 

@@ -250,3 +250,19 @@ bool IsAtPacket(VexaDecDataMgr& input) {
 bool IsAtSOTOrEOC(VexaDecDataMgr& input) {
     return IsAtEOC(input) || input.PeekMarker() == kSOT;
 }
+
+void SkipToSOTOrEOC(VexaDecDataMgr& input) {
+    for (; !IsAtSOTOrEOC(input); input.SkipTo(0xFF)) input.Skip(input.PeekMarker() == kSOP ? kSOPSize : 1);
+}
+
+void SkipRestOfTilePart(VexaDecDataMgr& input, int64_t start, uint32_t Psot) {
+    if (IsAtSOTOrEOC(input)) return;
+    const int64_t distance = start + Psot - input.Tell();
+    if (Psot != 0 && distance > 0 && input.EnsureBytes(static_cast<size_t>(distance) + kMarkerSize)) {
+        VexaFieldReader next = input.Peek(static_cast<size_t>(distance) + kMarkerSize, kVexaSyntaxError);
+        next.Take(static_cast<size_t>(distance));
+        const uint16_t marker = next.U16();
+        if (marker == kSOT || marker == kEOC) return input.Skip(distance);
+    }
+    SkipToSOTOrEOC(input);
+}

@@ -7,7 +7,7 @@ namespace {
 void FindNextSOT(VexaDecDataMgr& input) {
     while (!IsAtSOTOrEOC(input) && input.PeekMarker() > kSIZ && input.PeekMarker() <= kCOM && input.EnsureBytes(4))
         input.Skip(kMarkerSize + (input.Peek(4, kVexaSyntaxError).U32() & 0xFFFF));
-    for (; !IsAtSOTOrEOC(input); input.SkipTo(0xFF)) input.Skip(input.PeekMarker() == kSOP ? kSOPSize : 1);
+    SkipToSOTOrEOC(input);
 }
 
 }  // namespace

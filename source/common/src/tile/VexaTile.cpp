@@ -11,6 +11,7 @@ VexaTile::VexaTile(const VexaMainHeader& mainHeader, const VexaRect& tileRect,
 }
 
 void VexaTile::DecodePackets(VexaDecDataMgr& input, const VexaTileRequest& request) {
+    const int64_t start = input.Tell();
     VexaMainHeader header;
     isCutShort = !ReadTilePartHeader(input, header);
     if (isCutShort) return;
@@ -33,6 +34,8 @@ void VexaTile::DecodePackets(VexaDecDataMgr& input, const VexaTileRequest& reque
     lastTilePart = part.TPsot;
     numTileParts = std::max<int32_t>(numTileParts, part.TNsot);
     WalkPackets(input, request);
+    // Bytes may follow the tile's last packet within its tile-part. A seekable input goes to its next tile-part itself.
+    if (!request.isRandomAccess && !isCutShort) SkipRestOfTilePart(input, start, part.Psot);
 }
 
 void VexaTile::ResumePackets(VexaDecDataMgr& input, const VexaTileRequest& request) {
