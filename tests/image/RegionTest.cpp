@@ -55,18 +55,22 @@ TEST(Region, StaysWithinItsBudget) {
         Tiling tiling;
         bool isSeekable;
         uint64_t budget;
+        int32_t rotation = 0;
+        uint32_t xcb = 5, ycb = 5;
     };
     const Case cases[] = {{8, kVexaRateNoAllocation, 50, {}, true, 2 << 20},
                           {16, kVexaRateNoAllocation, 100, {}, true, 4560000},
-                          {16, kVexaRateNoAllocation, 100, {{0, 0}, {400, 150}}, false, 1200000}};
+                          {16, kVexaRateNoAllocation, 100, {{0, 0}, {400, 150}}, false, 1200000},
+                          {8, kVexaRateNoAllocation, 50, {}, true, 3000000, 90, 8, 4}};
     for (const Case& c : cases) {
         SyntheticEncoder encoder(1200, 900, {c.depth}, c.tiling);
         std::tie(encoder.options->rateMode, encoder.options->quality) = std::tie(c.rateMode, c.quality);
+        std::tie(encoder.options->xcb, encoder.options->ycb) = std::tie(c.xcb, c.ycb);
         ASSERT_EQ(encoder.Encode(true), kVexaOk);
         encoder.image.reset();
         Decoder decoder(encoder.out.bytes, c.isSeekable);
         Host().peakBytes = 0;
-        const Decoded result = decoder.Decode({.route = Route::kRegion, .budget = c.budget});
+        const Decoded result = decoder.Decode({.route = Route::kRegion, .rotation = c.rotation, .budget = c.budget});
         EXPECT_GT(result.numPieces, c.isSeekable ? 1 : 18) << "the steps are whole tiles";
         const uint64_t rowOfTiles = c.isSeekable ? 0 : encoder.out.bytes.size() / 6;
         EXPECT_LT(Host().peakBytes, c.budget + rowOfTiles) << &c - cases;

@@ -14,6 +14,16 @@ VexaRect OrientedRect(const VexaTileGeometry& component, bool isTurned) {
     return isTurned ? Transpose(RectOf(component)) : RectOf(component);
 }
 
+/// The code-blocks and precincts turn with the tile-component.
+VexaCodingStyle OrientedStyle(const VexaCodingStyle& style, bool isTurned) {
+    VexaCodingStyle oriented = style;
+    if (isTurned) {
+        std::swap(oriented.xcb, oriented.ycb);
+        std::swap(oriented.PPx, oriented.PPy);
+    }
+    return oriented;
+}
+
 /// A band that is empty one way still counts its cells the other way.
 int64_t CountGridCells(const VexaBlockGrid& grid) {
     const VexaRect& r = grid.rect;
@@ -117,11 +127,12 @@ private:
 
 }  // namespace
 
-uint64_t EstimateTileCompMemory(const VexaTileGeometry& component, const VexaCodingStyle& style, bool isTurned) {
+// The counts do not depend on the orientation.
+uint64_t EstimateTileCompMemory(const VexaTileGeometry& component, const VexaCodingStyle& style) {
     const int64_t levels = style.numLevels, layers = style.numLayers;
     int64_t tagTrees = 0, precincts = 0, blocks = 0;
     for (int b = 0; b < NumBands(style.numLevels); ++b) {
-        const VexaRect band = GetBandDesc(OrientedRect(component, isTurned), style.numLevels, b).rect;
+        const VexaRect band = GetBandDesc(RectOf(component), style.numLevels, b).rect;
         const int64_t bandPrecincts = CountGridCells(style.PrecinctGridOf(band, b));
         const int64_t bandBlocks = CountGridCells({band, style.xcb, style.ycb});
         if (bandPrecincts == 0) continue;
@@ -139,7 +150,9 @@ uint64_t EstimateTileCompMemory(const VexaTileGeometry& component, const VexaCod
 VexaSize FindWindowSize(const VexaTileGeometry& component, const VexaCodingStyle& style, bool isTurned, int r,
                         uint64_t share) {
     const auto affordable = static_cast<int64_t>(share / EstimateBlockMemory(component, style));
-    const std::optional<VexaRect> window = WindowSearch(OrientedRect(component, isTurned), style, r, affordable).Run();
+    const VexaCodingStyle oriented = OrientedStyle(style, isTurned);
+    const std::optional<VexaRect> window =
+        WindowSearch(OrientedRect(component, isTurned), oriented, r, affordable).Run();
     if (!window) return {0, 0};
     return {(isTurned ? component.YRsiz : component.XRsiz) * std::max(Width(*window), 1),
             (isTurned ? component.XRsiz : component.YRsiz) * std::max(Height(*window), 1)};

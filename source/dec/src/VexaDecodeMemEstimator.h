@@ -5,7 +5,7 @@
 #include "syntax/VexaHeaders.h"
 
 /// What reading a tile-component costs, whatever the window.
-uint64_t EstimateTileCompMemory(const VexaTileGeometry& component, const VexaCodingStyle& style, bool isTurned);
+uint64_t EstimateTileCompMemory(const VexaTileGeometry& component, const VexaCodingStyle& style);
 
 /// The size, on the reference grid, of a window whose code-blocks up to resolution `r` fit in `share` bytes; {0, 0} if
 /// none does that is worth the while.

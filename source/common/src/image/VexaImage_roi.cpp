@@ -34,7 +34,7 @@ VexaSize VexaImageDecoder::PlanRegionWindows(int resolution, uint64_t budget) co
     const bool isTurned = IsQuarterTurn(settings.orientation);
     uint64_t fixedCost = 0, numDecoded = 0;
     for (const IVexaTileComponent& component : tiles.Of(largest)) {
-        fixedCost += EstimateTileCompMemory(*component.tileGeometry, mainHeader.codingStyle, isTurned);
+        fixedCost += EstimateTileCompMemory(*component.tileGeometry, mainHeader.codingStyle);
         numDecoded += !component.skipDecoding;
     }
     if (budget <= fixedCost) return {0, 0};
