@@ -4,13 +4,14 @@
 
 namespace {
 
-Bytes Encoded(bool isLossless, const Tiling& tiling, const std::vector<uint32_t>& depths = kRgb) {
+Bytes Encoded(bool isLossless, const Tiling& tiling, const std::vector<uint32_t>& depths = kRgb,
+              bool isStreamed = false) {
     SyntheticEncoder encoder(150, 110, depths, tiling);
     if (isLossless) encoder.MakeLossless();
     encoder.options->xcb = encoder.options->ycb = 3;
     encoder.options->numLevels = 3;
     encoder.options->progressionOrder = kVexaCPRL;
-    EXPECT_EQ(encoder.Encode(), kVexaOk);
+    EXPECT_EQ(encoder.Encode(isStreamed), kVexaOk);
     return encoder.out.bytes;
 }
 
@@ -77,27 +78,42 @@ TEST(Region, StaysWithinItsBudget) {
     }
 }
 
+// One failure at each point in turn. On a stream that cannot seek, what a failure has cut short cannot be read again,
+// and the steps that follow fail.
 TEST(Region, TakesAFailedStepAgain) {
-    const Bytes file = Encoded(true, {{0, 0}, {80, 110}});
+    const Bytes file = Encoded(true, {{0, 0}, {80, 110}}, kRgb, true);
     const Samples expected = DecodeAll(file);
-    Decoder decoder(file);
     const Owner<IVexaImageData> out = NewImageData();
-    uint64_t budget = 1 << 20;
-    while (VexaImageEstimateSizeofRegionToDecode(decoder, 3, budget, {3, 3}, {140, 100}).width == 0)
-        ASSERT_LT(budget += 100000, 4u << 20);
-    int64_t area = 0;
-    Host().failing = Callback::kAllocate;
-    for (int64_t allowed = 0; !VexaImageCompletedDecoding(decoder);) {
-        VexaRect rect;
-        Host().callsBeforeFailure = allowed;
-        allowed += 7;
-        if (VexaImageDecodeImageRegion(decoder, 3, 8, 255, 0, out.get(), &rect) != kVexaOk) continue;
-        EXPECT_EQ(Samples::From(out.get(), 8, 3), expected.Crop(rect));
-        VexaImageDataFreeImageBuffer(out.get());
-        area += (rect.x1 - rect.x0) * (rect.y1 - rect.y0);
-        allowed = 0;
+    for (const bool isSeekable : {true, false}) {
+        int numCutShort = 0;
+        for (int64_t allowed = 0; allowed == 0 || Host().hasFailed; allowed += 1 + allowed / 8) {
+            Decoder decoder(file, isSeekable);
+            uint64_t budget = 1 << 20;
+            while (VexaImageEstimateSizeofRegionToDecode(decoder, 3, budget, {3, 3}, {140, 100}).width == 0)
+                ASSERT_LT(budget += 100000, 4u << 20);
+            std::tie(Host().failing, Host().callsBeforeFailure, Host().hasFailed) =
+                std::tuple(Callback::kAllocate, allowed, false);
+            int64_t area = 0;
+            int32_t status = kVexaOk;
+            VexaRect rect;
+            while (!VexaImageCompletedDecoding(decoder) && status != kVexaBadArgument) {
+                status = VexaImageDecodeImageRegion(decoder, 3, 8, 255, 0, out.get(), &rect);
+                if (status != kVexaOk) continue;
+                EXPECT_EQ(Samples::From(out.get(), 8, 3), expected.Crop(rect));
+                VexaImageDataFreeImageBuffer(out.get());
+                area += (rect.x1 - rect.x0) * (rect.y1 - rect.y0);
+            }
+            Host().callsBeforeFailure = -1;
+            if (status == kVexaOk) {
+                EXPECT_EQ(area, 137 * 97) << isSeekable << ", " << allowed;
+            } else {
+                EXPECT_FALSE(isSeekable) << allowed;
+                EXPECT_EQ(VexaImageDecodeImageRegion(decoder, 3, 8, 255, 0, out.get(), &rect), kVexaBadArgument);
+                ++numCutShort;
+            }
+        }
+        EXPECT_EQ(numCutShort > 0, !isSeekable);
     }
-    EXPECT_EQ(area, 137 * 97);
 }
 
 TEST(Region, CrossesATileThatIsEmptyAtItsResolution) {
