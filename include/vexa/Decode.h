@@ -75,15 +75,18 @@ VEXA_API bool VexaImageIncrementalDecodingIsEnabled(IVexaImage* image);
 /// full-size, unrotated samples from the image's corner; `corner1` is exclusive. Set the orientation first. Returns the
 /// size of the largest step at resolution r; {0, 0} if none fits, if the region is empty, or after a failure.
 ///
-/// The least budget depends on the file. Each component takes 0.4 MiB, some hundred bytes for each code-block of the
-/// largest tile (more with many layers), and 12 bytes for each sample of one to four code-blocks in each of the 3r + 1
-/// subbands. That makes 3.5 MiB for a small RGB image with five levels and blocks of 64 x 64. Planning reads nothing,
-/// so try a larger budget until one fits. On a stream that cannot seek, the coded data of one row of tiles come on top.
+/// The least budget depends on the file and on r, but not on the region or the orientation. Each component takes
+/// 0.4 MiB, some hundred bytes for each code-block of the largest tile (more with many layers), and 12 bytes for each
+/// sample of one to four code-blocks in each of the 3r + 1 subbands. A small RGB image with five levels and blocks of
+/// 64 x 64 needs 3.5 MiB at full size and 1.4 MiB at resolution 0; a photograph of 2268 x 1512 pixels in one tile,
+/// 7 MiB. Planning reads nothing, so try a larger budget until one fits. On a stream that cannot seek, the coded data
+/// of one row of tiles come on top.
 VEXA_API VexaSize VexaImageEstimateSizeofRegionToDecode(IVexaImage* image, uint32_t r, uint64_t budget,
                                                         VexaPoint corner0, VexaPoint corner1);
 /// Decodes the next step, which lies within one tile. Call it until VexaImageCompletedDecoding, OR UNTIL IT FAILS:
 /// after an estimate of {0, 0} there is no plan, every call gives kVexaBadArgument, and decoding is never completed. A
-/// step that has failed is the next one again.
+/// step that has failed is the next one again; but on a stream that cannot seek, once a failure has cut the reading of
+/// a tile short, every later call gives kVexaBadArgument.
 ///
 /// `out` receives the interleaved colour channels, and a handle that it held is NOT freed; with NULL, the samples stay
 /// in the tile-components of the step's tile. On a stream that cannot seek, the region must start in the tile that

@@ -17,8 +17,9 @@ enum VexaRateMode : uint32_t {
     /// `targetFileSize`, with all boxes. Unless even quality 1 is larger, the file is at most 512 bytes over; it may
     /// take fewer layers to get there.
     kVexaRateFileSize = 3,
-    /// `psnrTarget`, against a peak of 255 at every depth. It is estimated, not measured, and usually met within 2 dB.
-    /// With useMCT it is that of the luminance, which the 5/3 wavelet exceeds by about 4 dB to make up for the chroma.
+    /// `psnrTarget`, against a peak of 255 at every depth. It is estimated, not measured, and usually met within 2 dB;
+    /// the 5/3 wavelet above 8 bits may fall up to 3.5 dB short of a target above 45 dB. With useMCT it is that of the
+    /// luminance, which the 5/3 wavelet exceeds by about 4 dB to make up for the chroma.
     kVexaRatePsnr = 4,
     kVexaRateNoAllocation = 5,  ///< Nothing is cut: `quality` sets the 9/7 step sizes. Needs no temporary stream.
     kVexaRateCodeBytes = 6,     ///< `targetBytes`.
