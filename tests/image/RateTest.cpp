@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 
 #include "support/StrictWalk.h"
@@ -197,4 +198,23 @@ TEST(Rate, LeavesATransparencyThatIsNotWrittenOutOfTheShortestFile) {
     o.writeTransparency = 0;
     ASSERT_EQ(with.Encode() + without.Encode(), kVexaOk);
     EXPECT_NEAR(VexaImageGetMinCodeStreamLength(with), VexaImageGetMinCodeStreamLength(without), 2);
+}
+
+TEST(Rate, NoFileIsLongerThanTheLongest) {
+    // Deep and smooth, in tiles of 8: the headers of the small code-blocks hold many passes and zero bit-planes.
+    Samples picture(96, 96, 1);
+    for (int32_t y = 0; y < picture.height; ++y) {
+        for (int32_t x = 0; x < picture.width; ++x) {
+            const uint32_t noise = (static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u) >> 13;
+            picture.At(0, x, y) =
+                static_cast<uint32_t>(8e6 + 3e6 * std::sin(x / 7.0) + 2e6 * std::cos(y / 5.0)) + noise % 1025 - 512;
+        }
+    }
+    Encoder encoder(picture, {24}, {{0, 0}, {8, 8}});
+    VexaEncOpt& o = *encoder.options;
+    std::tie(o.rateMode, o.isIrreversible, o.progressionOrder) = std::tuple(kVexaRateNoAllocation, 0, kVexaRLCP);
+    ASSERT_EQ(encoder.Compress(), kVexaOk);
+    const int32_t longest = VexaImageGetMaxCodeStreamLength(encoder);
+    ASSERT_EQ(encoder.Encode(), kVexaOk);
+    EXPECT_LE(std::ssize(encoder.out.bytes), longest);
 }

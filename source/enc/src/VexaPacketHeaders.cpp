@@ -189,16 +189,33 @@ VexaPacketHeaderTable::VexaPacketHeaderTable(const VexaEncContext& context, int 
     }
 }
 
+// Bounds each field of T.800 B.10 by what the block's passes allow, whatever layers they fall into. A tag tree's
+// path costs at most the leaf's value and a bit for each node.
 int64_t EstimateLongestHeaders(const VexaEncContext& context, int numLayers) {
-    constexpr int64_t kPacketBits = 12, kBlockBits = 20, kContributionBits = 10, kTerminatedPassBits = 8;
     const VexaBlockLayout& layout = context.layout;
-    int64_t bits = kPacketBits * numLayers * (layout.levels + 1 - layout.CountEmptyResolutions());
-    for (const VexaCodeBlockResult& result : context.LockResults()) {
-        const int numPasses = context.CountPasses(result);
-        bits += numLayers + (numPasses != 0 ? kBlockBits : 0) + kContributionBits * std::min(numPasses, numLayers) +
-                kTerminatedPassBits * numPasses * layout.style.termAll;
+    const std::span<const VexaCodeBlockResult> results = context.LockResults();
+    // A packet's first bit and the padding of its last byte.
+    int64_t bits = 8 * numLayers * (layout.levels + 1 - layout.CountEmptyResolutions());
+    for (int band = 0; band < NumBands(layout.levels); ++band) {
+        const VexaRect cells = layout.GridOf(band).Cells();
+        if (IsEmpty(cells)) continue;
+        const int pathBits = BitWidth(std::max(Width(cells), Height(cells)) - 1) + 1;
+        const int bitPlanes = context.quantStyle.GetBandBitPlanes(band) + context.roiShift;
+        for (size_t block = layout.FirstBlockOf(band); block < layout.FirstBlockOf(band + 1); ++block) {
+            const std::span<const uint16_t> passEnds = context.PassEndsOf(results[block]);
+            const int numPasses = static_cast<int>(passEnds.size()) - 1;
+            bits += 2 * numLayers + pathBits;  // Inclusion.
+            if (numPasses <= 0) continue;
+            const int numContributions = std::min(numPasses, numLayers);
+            const int numLengths = layout.style.termAll ? numPasses : numContributions;
+            const int Lblock = std::max<int>(kFirstLblock, BitWidth(passEnds.back() - passEnds.front()));
+            const int passCountBits = numPasses <= 2 ? numPasses : numPasses <= 5 ? 4 : numPasses <= 36 ? 9 : 16;
+            bits += std::max(bitPlanes - PlanesCompletedBy(numPasses), 0) + pathBits +
+                    numContributions * (passCountBits + 1) + Lblock +
+                    int64_t{numLengths} * (Lblock + BitWidth(static_cast<uint32_t>(numPasses)) - 1);
+        }
     }
-    return CeilDiv(bits, 8);
+    return CeilDiv(bits + bits / 7, 8);  // After 0xFF, a byte holds seven bits.
 }
 
 void CopyLayerBlockData(const VexaEncContext& context, int resolution, int layer, VexaOutBuffer& out) {
