@@ -77,17 +77,23 @@ protected:
 
 TEST_P(Promises, ASizeIsReached) {
     const Result least = AtQuality(1), full = AtQuality(100);
-    const auto check = [&](const Result& result, double target) {
-        EXPECT_LE(result.size, std::max(target * 1.01 + 600, least.size));
+    const auto check = [&](const Result& result, double target, double beyond) {
+        EXPECT_LE(result.size, std::max(target + beyond, least.size));
         EXPECT_TRUE(result.size >= target * 0.99 - 600 || result.samples == full.samples)
             << result.size << " for " << target;
     };
+    // A file size is passed by half a percent at most, a bit rate by a percent and some headers.
     for (const double share : {0.0, 0.04, 0.1, 0.3, 0.7}) {
         const auto target = static_cast<uint32_t>(least.size + share * (full.size - least.size));
-        check(Encode(kVexaRateFileSize, [=](VexaEncOpt& o) { o.targetFileSize = target; }), target);
+        check(Encode(kVexaRateFileSize, [=](VexaEncOpt& o) { o.targetFileSize = target; }), target,
+              std::min(target * 0.005, 512.0));
     }
-    check(Encode(kVexaRateBitsPerPixel, [](VexaEncOpt& o) { o.bitsPerPixel = 2; }), kWidth * kHeight / 4);
-    EXPECT_LE(Encode(kVexaRateFileSize, [](VexaEncOpt& o) { o.targetFileSize = 1; }).size, least.size);
+    constexpr double kBitRateSize = kWidth * kHeight / 4;
+    check(Encode(kVexaRateBitsPerPixel, [](VexaEncOpt& o) { o.bitsPerPixel = 2; }), kBitRateSize,
+          kBitRateSize / 100 + 600);
+    for (const auto target : {1u, static_cast<uint32_t>(least.size * 0.9)}) {
+        EXPECT_LE(Encode(kVexaRateFileSize, [=](VexaEncOpt& o) { o.targetFileSize = target; }).size, least.size);
+    }
     if (tileSize == 16384) {
         EXPECT_LT(least.size, full.size / 5);
     }

@@ -47,9 +47,10 @@ int32_t AsTarget(int64_t size) {
     return static_cast<int32_t>(Limit<int64_t>(size, 0, std::numeric_limits<int32_t>::max()));
 }
 
+// Beyond the target, only by a small share of it.
 bool IsNearFileSize(int64_t estimate, int64_t target) {
     const double ratio = static_cast<float>(estimate) / static_cast<float>(std::max<int64_t>(target, 1));
-    return std::abs(estimate - target) <= 400 ||
+    return (estimate <= target && target - estimate <= 400) ||
            (ratio >= 0.995 && ratio <= 1.005 && estimate >= target - 512 && estimate < target + 512);
 }
 
