@@ -88,6 +88,16 @@ double Descale(double value, const VexaRegionScaling& region) {
     return value * (std::abs(value) >= region.threshold ? region.regionFactor : region.backgroundFactor);
 }
 
+/// Like `Descale`, for magnitudes that carry the offset of their undecoded bit-planes. The planes that the shift put
+/// below a region coefficient are known to be 0, so it keeps only the offset of its own planes: the region comes out
+/// exact once all of them are decoded, however little of the background follows.
+double DescaleWithOffsets(double value, const VexaRegionScaling& region) {
+    const double magnitude = std::abs(value), unit = 1 / region.regionFactor;
+    if (magnitude < region.threshold) return value * region.backgroundFactor;
+    const double known = magnitude - std::min(std::fmod(magnitude, unit), (unit - 1) / 2);
+    return std::copysign(known * region.regionFactor, value);
+}
+
 }  // namespace
 
 VexaT1Dec::Segment VexaT1Dec::TakeSegment(VexaCodeBlockLayer*& layer, int32_t mostPasses) {
@@ -142,7 +152,7 @@ void VexaT1Dec::DecodeCodeBlock(const VexaCodeBlock& block, const VexaBandCoding
                                 Plane<float> out) {
     if (!block.firstLayer || block.numBitPlanes == 0) return DeliverZeros(cell, out);
     const auto descale = [region = band.region.value_or(VexaRegionScaling{})](double value) {
-        return static_cast<float>(Limit<double>(Descale(value, region), -FLT_MAX, FLT_MAX));
+        return static_cast<float>(Limit<double>(DescaleWithOffsets(value, region), -FLT_MAX, FLT_MAX));
     };
     if (block.numBitPlanes >= FLT_MAX_EXP) {
         DecodePasses(block, band, cell, 0.5f, doubles);
