@@ -154,16 +154,19 @@ TEST_P(Promises, ARegionCostsNoExactness) {
 }
 
 TEST_P(Promises, AShiftedRegionIsExactBeforeItsBackground) {
-    const Samples full = AtQuality(100, kVexaRateQuality, true).samples;
-    const Samples cut = AtQuality(80, kVexaRateQuality, true).samples;
     const auto encoder = Prepare(kVexaRateQuality, [](VexaEncOpt& o) { o.hasAlpha = 1; });
     ASSERT_EQ(encoder->Compress(), kVexaOk);
-    if (encoder->options->alphaMode == kVexaAlphaShift) {
-        EXPECT_TRUE(cut.Crop(region) == (isIrreversible ? full : picture).Crop(region));
-    } else {
+    if (encoder->options->alphaMode != kVexaAlphaShift) {
         EXPECT_TRUE(depth > 12 || (isIrreversible && depth < 8)) << "the shift would have fitted";
+        GTEST_SKIP() << "A weighted region is preferred, not exact before its background.";
     }
-    EXPECT_TRUE(cut != full || (isIrreversible && depth < 8));
+    // Well before the last of the background. The final LL band counts as region too: with one level it is a quarter
+    // of the coefficients, and with two bits the region's planes are most of the file, so that quality 20 cuts into
+    // the region itself.
+    const Samples full = AtQuality(100, kVexaRateQuality, true).samples;
+    const Samples cut = AtQuality(levels == 1 || depth <= 2 ? 60 : 20, kVexaRateQuality, true).samples;
+    EXPECT_TRUE(cut.Crop(region) == (isIrreversible ? full : picture).Crop(region));
+    EXPECT_TRUE(cut != full);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoder, Promises, testing::Range(0u, Promises::kNumCases));

@@ -140,7 +140,9 @@ void EncodeCodeBlocks(const VexaTileEncParams& params, Plane<const T> plane, con
             if (params.buildHulls && block.numBitPlanes != 0) {
                 const bool weighted =
                     block.numBitPlanes > maxBitPlanes || (weighsRegion && TouchesRegion(*quantised.region, band, cell));
-                context.hulls[index] = BuildRDHull(block, weighted, slopes, context.pageCache);
+                // Below the shifted region's planes comes one that is empty, then the background's.
+                const int regionPasses = NumPassesOf(std::max(block.numBitPlanes - maxBitPlanes - 1, 0));
+                context.hulls[index] = BuildRDHull(block, regionPasses, weighted, slopes, context.pageCache);
             }
             // The budget counts the byte in front of the first block, which the MQ coder starts from.
             resolutionBytes[ResolutionOf(b)] += block.bytes.size() + (context.CodedSize() == 0 && !block.bytes.empty());

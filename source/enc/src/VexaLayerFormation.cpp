@@ -33,7 +33,9 @@ struct Bracket {
 class LayerFormer {
 public:
     LayerFormer(const VexaLayerSearch& search, size_t layerCount)
-        : search(search), top(search.slopes.maxSlope * search.regionWeight), numLayers(layerCount) {
+        : search(search),
+          top(search.slopes.maxSlope * search.regionWeight + search.regionBoost),
+          numLayers(layerCount) {
         for (const VexaEncContext* group : search.groups) numBlocks += group->NumBlocks();
         rates = OwnedArray<uint16_t>(CheckedProduct(numBlocks, numLayers));
         search.progress.RaiseIfCancelled();
@@ -47,7 +49,8 @@ public:
         for (size_t g = 0; g < search.groups.size(); ++g) {
             const VexaEncContext& group = *search.groups[g];
             for (const VexaRDHull& hull : group.hulls) {
-                const VexaHullPoint point = hull.HullPointAtSlope(group.pageCache, slope, search.regionWeight);
+                const VexaHullPoint point =
+                    hull.HullPointAtSlope(group.pageCache, slope, search.regionWeight, search.regionBoost);
                 *rate++ = point.R;
                 if (!add(g, point)) return false;
             }

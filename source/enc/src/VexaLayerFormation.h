@@ -10,6 +10,9 @@ struct VexaLayerSearch {
     std::span<VexaEncContext* const> groups;
     VexaSlopeRange slopes;
     float regionWeight;
+    /// Lifts the slopes of a shifted region above all others, so that no layer takes any of the background before
+    /// all of the region.
+    float regionBoost;
     VexaProgress& progress;
 };
 

@@ -14,19 +14,25 @@ float Slope(const VexaHullPoint& from, const VexaHullPoint& to) {
 
 }  // namespace
 
-VexaRDHull BuildRDHull(const VexaCodedBlock& block, bool weighted, VexaSlopeRange& slopes, VexaPageCache& cache) {
+VexaRDHull BuildRDHull(const VexaCodedBlock& block, int regionPasses, bool weighted, VexaSlopeRange& slopes,
+                       VexaPageCache& cache) {
     // Passes of no length cost nothing, so the point before them takes their gain.
     std::array<VexaHullPoint, kMaxPasses + 1> points;
-    size_t numCandidates = 0;
+    size_t numCandidates = 0, regionCandidate = SIZE_MAX;
     for (int k = 0; k <= block.NumPasses(); ++k) {
-        if (k == block.NumPasses() || block.passEnds[k + 1] != block.passEnds[k])
+        if (k == block.NumPasses() || block.passEnds[k + 1] != block.passEnds[k]) {
+            if (regionPasses != 0 && k >= regionPasses) regionCandidate = std::min(regionCandidate, numCandidates);
             points[numCandidates++] = MakePoint(block.distortion[k], block.passEnds[k]);
+        }
     }
 
-    size_t count = 1;
+    // The region's end stays a point, so that its passes can be taken without any of the others.
+    size_t count = 1, floor = 0, regionEnd = 0;
     for (size_t i = 1; i < numCandidates; ++i) {
-        while (count > 1 && Slope(points[count - 1], points[i]) < Slope(points[count - 2], points[count - 1])) --count;
+        while (count > floor + 1 && Slope(points[count - 1], points[i]) < Slope(points[count - 2], points[count - 1]))
+            --count;
         points[count++] = points[i];
+        if (i == regionCandidate) floor = regionEnd = count - 1;
     }
 
     const std::optional<VexaBufID_I> buffer = cache.AllocBuf(kHullPointEntry, count * sizeof(VexaHullPoint));
@@ -37,14 +43,17 @@ VexaRDHull BuildRDHull(const VexaCodedBlock& block, bool weighted, VexaSlopeRang
         slopes.minSlope = std::min(slopes.minSlope, slope);
         slopes.maxSlope = std::max(slopes.maxSlope, slope);
     }
-    return {*buffer, static_cast<uint8_t>(count), weighted};
+    return {*buffer, static_cast<uint8_t>(count), weighted, static_cast<uint8_t>(regionEnd)};
 }
 
-VexaHullPoint VexaRDHull::HullPointAtSlope(VexaPageCache& cache, float slope, float weight) const {
+VexaHullPoint VexaRDHull::HullPointAtSlope(VexaPageCache& cache, float slope, float weight, float regionBoost) const {
     if (numPoints == 0) return {};
-    const auto* point = reinterpret_cast<const VexaHullPoint*>(cache.LockBuf(points, true));
-    const VexaHullPoint* last = point + numPoints - 1;
+    const auto* first = reinterpret_cast<const VexaHullPoint*>(cache.LockBuf(points, true));
+    const VexaHullPoint *point = first, *last = first + numPoints - 1;
     const float factor = weighted ? weight : 1.0f;
-    while (point != last && !(std::abs(Slope(point[0], point[1])) * factor <= slope)) ++point;
+    const auto gain = [&] {
+        return std::abs(Slope(point[0], point[1])) * factor + (point - first < regionEnd ? regionBoost : 0.0f);
+    };
+    while (point != last && !(gain() <= slope)) ++point;
     return *point;
 }

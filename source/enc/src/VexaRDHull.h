@@ -23,11 +23,15 @@ struct VexaSlopeRange {
 struct VexaRDHull {
     VexaBufID_I points;
     uint8_t numPoints;
-    bool weighted;  // Its slopes count more, as it belongs to a region of interest.
+    bool weighted;      // Its slopes count more, as it belongs to a region of interest.
+    uint8_t regionEnd;  // The point after the passes of a shifted region, which come before the rest; 0 without.
 
-    /// The point beyond which a byte gains no more than `slope`.
-    VexaHullPoint HullPointAtSlope(VexaPageCache& cache, float slope, float weight) const;
+    /// The point beyond which a byte gains no more than `slope`. The slopes of a weighted hull count `weight` times,
+    /// and those of a shifted region `regionBoost` more.
+    VexaHullPoint HullPointAtSlope(VexaPageCache& cache, float slope, float weight, float regionBoost) const;
 };
 
-/// Raises kVexaOutOfMemory if the cache is full.
-VexaRDHull BuildRDHull(const VexaCodedBlock& block, bool weighted, VexaSlopeRange& slopes, VexaPageCache& cache);
+/// `regionPasses` code the planes of a shifted region, which the hull keeps apart from the others. Raises
+/// kVexaOutOfMemory if the cache is full.
+VexaRDHull BuildRDHull(const VexaCodedBlock& block, int regionPasses, bool weighted, VexaSlopeRange& slopes,
+                       VexaPageCache& cache);

@@ -246,7 +246,8 @@ void VexaImageEncoder::AllocateLayers() {
     const bool weighsRegion = options.hasAlpha && options.alphaMode == kVexaAlphaWeight;
     const float regionWeight =
         weighsRegion ? static_cast<float>(std::max(options.alphaWeight, 1u)) * 2.5757575f - 1.5757576f : 1.0f;
-    const VexaLayerSearch search{groups, slopes, regionWeight, progress};
+    const bool shiftsRegion = options.hasAlpha && options.alphaMode == kVexaAlphaShift;
+    const VexaLayerSearch search{groups, slopes, regionWeight, shiftsRegion ? 2 * slopes.maxSlope : 0.0f, progress};
 
     if (options.rateMode == kVexaRatePsnr && !options.lossless) {
         Require(std::isfinite(options.psnrTarget), kVexaBadArgument);
