@@ -33,8 +33,9 @@ enum VexaRateMode : uint32_t {
 enum VexaProgressionOrder : uint32_t { kVexaLRCP = 0, kVexaRLCP = 1, kVexaRPCL = 2, kVexaPCRL = 3, kVexaCPRL = 4 };
 
 enum VexaAlphaMode : uint32_t {
-    /// The region is scaled above the background (an RGN segment). Where that would take more than 31 bit-planes, as it
-    /// always does from 13 bits of depth on, the encoder changes the mode to the next.
+    /// The region is scaled above the background (an RGN segment), and a layer takes all of it before any of the
+    /// background; the final LL band counts as region. Where the shift would take more than 31 bit-planes, as it always
+    /// does from 13 bits of depth on, the encoder changes the mode to the next.
     kVexaAlphaShift = 1,
     /// The code-blocks that touch the region weigh more when the layers are formed.
     kVexaAlphaWeight = 2,
