@@ -58,8 +58,8 @@ VEXA_API int32_t VexaImageCompressAndWriteTile(IVexaImage* image, uint32_t tile,
 VEXA_API int32_t VexaImageOptimizeImage(IVexaImage* image, uint32_t quality, uint32_t* bytes, float* psnr);
 VEXA_API int32_t VexaImageGetDecodedImage(IVexaImage* image, uint32_t quality, uint32_t* bytes, float* psnr);
 
-/// Estimates of the longest and the shortest file that the compressed image can give. A low PSNR target can make a
-/// shorter one.
+/// The longest and the shortest file that the image can give. Once every tile is compressed, no file is longer than
+/// the first. The second is an estimate: a low PSNR target can make a shorter one.
 VEXA_API int32_t VexaImageGetMaxCodeStreamLength(IVexaImage* image);
 VEXA_API int32_t VexaImageGetMinCodeStreamLength(IVexaImage* image);
 /// About the bytes that all the extra channels, or the transparency, take if they are written; -1 until layers are

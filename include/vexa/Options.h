@@ -14,8 +14,8 @@ struct VEXA_API VexaClientData {
 enum VexaRateMode : uint32_t {
     kVexaRateQuality = 0,     ///< A percentage of the coded bytes: the argument of VexaImageEncodeImage.
     kVexaRateQualityAlt = 2,  ///< The same.
-    /// `targetFileSize`, with all boxes. Unless even quality 1 is larger, the file is at most 512 bytes over; it may
-    /// take fewer layers to get there.
+    /// `targetFileSize`, with all boxes. Unless even quality 1 is larger, the file is at most 0.5 % over, and by less
+    /// than 512 bytes; it may take fewer layers to get there.
     kVexaRateFileSize = 3,
     /// `psnrTarget`, against a peak of 255 at every depth. It is estimated, not measured, and usually met within 2 dB;
     /// the 5/3 wavelet above 8 bits may fall up to 3.5 dB short of a target above 45 dB. With useMCT it is that of the
