@@ -64,7 +64,8 @@ struct VexaColorSpecList {
 enum VexaPaletteLayout : uint32_t { kVexaPaletteByColumn = 0, kVexaPaletteByEntry = 1 };
 
 /// The "pclr" and "cmap" boxes. The library never applies a palette: it delivers the indices. A decoded palette is laid
-/// out by column, with the columns and their depths moved into the order of the mapping, and PCOL following them; the
+/// out by column, with the columns and their depths moved into the order of the mapping, and PCOL following them: the
+/// two arrays have an entry for each entry of the mapping, whereas `numColumns` stays the count of the file, and the
 /// place of a component that is used directly may be NULL. When extra channels are written, each component that the
 /// mapping does not name is added to it as a direct channel.
 struct VexaPalette {

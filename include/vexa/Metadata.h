@@ -17,11 +17,13 @@ enum VexaTransparencyType : int32_t {
 
 extern "C" {
 
-/// The depth of each component.
+/// The depth of each component of the geometry.
 VEXA_API uint32_t* VexaImageGetBitDepths(IVexaImage* image);
-/// By the channel definitions; else by the colour space, up to all the components; -1 for an unknown colour space.
+/// An encoder's `numColorChannels`. A decoder's by the channel definitions; else by the colour space, up to all the
+/// components; -1 for an unknown colour space.
 VEXA_API int32_t VexaImageGetNumColorChannels(IVexaImage* image);
-/// The component that holds a channel, counted from 1; -1 if none is defined. Without definitions, `channel` - 1.
+/// The component that holds colour `channel` (from 1); -1 if none is defined. Without definitions, `channel` - 1. A
+/// decoder goes on past the colours with the other components, in ascending order.
 VEXA_API int32_t VexaImageGetChannelIndex(IVexaImage* image, int32_t channel);
 /// A VexaChannelType; kVexaUnspecifiedChannel after a failure.
 VEXA_API uint32_t VexaImageGetComponentType(IVexaImage* image, int32_t component);
@@ -32,7 +34,8 @@ VEXA_API bool VexaImageGlobalTransparencyChannelPresent(IVexaImage* image);
 /// The component that holds the opacity of one colour (counted from 1), or of the whole image; -1 if none does.
 VEXA_API int32_t VexaImageGetTransparencyChannelNum(IVexaImage* image, int32_t colorChannel);
 VEXA_API int32_t VexaImageGetGlobalTransparencyChannelNum(IVexaImage* image);
-/// A VexaTransparencyType; kVexaUnknownTransparency after a failure.
+/// A VexaTransparencyType; kVexaUnknownTransparency after a failure. A decoder tells only of an opacity for the whole
+/// image.
 VEXA_API int32_t VexaImageGetTransparencyType(IVexaImage* image);
 VEXA_API VexaChromaKey* VexaImageGetChromaKey(IVexaImage* image);
 
