@@ -24,7 +24,7 @@ enum VexaStatus : int32_t {
     kVexaDataTooShort = 22,
     kVexaAtCodeStream = 23,
     kVexaBadBoxHeader = 25,
-    kVexaTruncatedBox = 26,
+    kVexaTruncatedBox = 26,  ///< Also a box of length 0 inside another, and a compositing layer that is cut short.
     kVexaEndOfCodeStream = 27,
     kVexaCancelled = 28,
     kVexaUnsupported = 29,

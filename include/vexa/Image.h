@@ -21,7 +21,7 @@ class IVexaTileComponent;
 /// Progress and cancellation while encoding. Any callback may be NULL. `report` identifies the image's report and is
 /// not to be read.
 struct VEXA_API VexaUserActions {
-    bool (*cancel)(void* report);  ///< True ends the call with kVexaCancelled.
+    bool (*cancel)(void* report);  ///< Any low byte but 0 ends the call with kVexaCancelled.
     void (*begin)(void* report, int32_t total);
     void (*end)();
     void (*progress)(int32_t current, int32_t total);

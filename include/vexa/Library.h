@@ -33,7 +33,8 @@ struct VEXA_API VexaMemFuncsEx {
     void* (*memmove)(void* destination, const void* source, uint64_t count);
 };
 
-/// The older table: 32-bit byte counts, and `memmove` may be NULL if `memcpy` copes with overlapping ranges.
+/// The older table: 32-bit counts for copying and filling, and `memmove` may be NULL if `memcpy` copes with
+/// overlapping ranges.
 struct VEXA_API VexaMemFuncs {
     /// Clears the last five slots only.
     VexaMemFuncs();
@@ -60,8 +61,8 @@ struct VEXA_API VexaBufID_I {
 extern "C" {
 
 /// Installs the memory table for the whole process; one of the two comes before any call that allocates. The table is
-/// borrowed and must stay unchanged while the library is in use. A later call replaces it, and must not overlap any
-/// other call. Both return 0.
+/// borrowed, must not be NULL, and must stay unchanged while the library is in use. A later call replaces it, and must
+/// not overlap any other call. Both return 0.
 VEXA_API int32_t VexaLibInitEx(VexaMemFuncsEx* table);
 VEXA_API int32_t VexaLibInit(VexaMemFuncs* table);
 

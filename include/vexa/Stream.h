@@ -1,5 +1,5 @@
 // The host's streams. A "base" is the host's name for a stream (any pointer but NULL); `open` turns it into the
-// handle that the other callbacks take. A stream stands at position 0 when it is opened.
+// handle that `close`, `read`, `write`, `seek` and `tell` take. A stream stands at position 0 when it is opened.
 #pragma once
 
 #include "vexa/Platform.h"
@@ -60,11 +60,13 @@ public:
     /// The bytes taken, or a negative value. Throws IVexaException when there is no memory for the buffer. On a
     /// buffered stream that cannot seek, everything is held until the next flush.
     VEXA_API int32_t write(uint8_t* source, int32_t n);
-    /// The new position, or a VexaSeekFailure. A stream that cannot seek moves within its write buffer, or forward by
-    /// reading.
+    /// The new position, or a VexaSeekFailure. A stream that cannot seek moves within its write buffer, or forward from
+    /// the position by reading and then returns where the reading stopped. kVexaSeekEnd writes the buffer and goes to
+    /// the host, whether the stream can seek or not.
     VEXA_API int64_t seek(int32_t origin, int64_t offset);
-    /// Writes all that is buffered and returns the host's result, or 0 without a buffer. The position stays, but for a
-    /// stream that cannot seek and was moved back: it then stands at the end of what was written.
+    /// Writes all that is buffered and returns the host's result, 0 without a buffer, or kVexaSeekFailed if the stream
+    /// cannot go back to its position. The position stays, but after a failure and for a stream that cannot seek and
+    /// was moved back: it then stands at the end of the buffered bytes.
     VEXA_API int32_t flushWriteBuffer();
 
     /// The host's position, without the buffered bytes; -1 on a stream that cannot seek.
