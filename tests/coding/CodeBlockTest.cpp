@@ -1,5 +1,7 @@
 #include <random>
+#include <set>
 
+#include "VexaRDHull.h"
 #include "VexaT1Dec.h"
 #include "VexaT1Enc.h"
 #include "coding/PlainBlockCoder.h"
@@ -80,4 +82,32 @@ TEST(CodeBlock, CanBeCutAfterAnyPassAtTheErrorClaimed) {
                 << seed << ", pass " << k;
         }
     }
+}
+
+// A shifted region's passes come before any of the background, however little each of them gains, and keep their order
+// among themselves next to passes that gain ten orders of magnitude more.
+TEST(Hull, PutsAShiftedRegionBeforeItsBackgroundAndKeepsItsOrder) {
+    MemoryStream temp;
+    VexaPageCache cache;
+    cache.Init(1 << 16, &temp, StreamProcs());
+    cache.AddEntry(kHullPointEntry, 1 << 16);
+    VexaSlopeRange slopes;
+    const auto hull = [&](std::array<double, 5> distortion, int regionPasses) {
+        const VexaCodedBlock block{
+            2, {}, {0, 10, 20, 30, 40}, {distortion[0], distortion[1], distortion[2], distortion[3], distortion[4]}};
+        return BuildRDHull(block, regionPasses, false, slopes, cache);
+    };
+    const VexaRDHull faint = hull({1000, 800, 650, 550, 500}, 4), strong = hull({1e13, 5e12, 3e12, 2e12, 1.5e12}, 4),
+                     background = hull({1e6, 5e5, 3e5, 2e5, 1.5e5}, 0);
+    const float boost = slopes.RegionBoost();
+    std::set<uint16_t> faintRates;
+    for (float slope = 3 * slopes.maxSlope + boost; slope > 1; slope *= 1 - 1e-5f) {
+        const uint16_t rate = faint.HullPointAtSlope(cache, slope, 1, boost).R;
+        faintRates.insert(rate);
+        if (background.HullPointAtSlope(cache, slope, 1, boost).R != 0) {
+            ASSERT_EQ(rate, 40) << slope;
+            ASSERT_EQ(strong.HullPointAtSlope(cache, slope, 1, boost).R, 40) << slope;
+        }
+    }
+    EXPECT_EQ(faintRates, (std::set<uint16_t>{0, 10, 20, 30, 40}));
 }

@@ -76,26 +76,36 @@ protected:
 }  // namespace
 
 TEST_P(Promises, ASizeIsReached) {
-    const Result least = AtQuality(1), full = AtQuality(100);
-    const auto check = [&](const Result& result, double target, double beyond) {
-        EXPECT_LE(result.size, std::max(target + beyond, least.size));
-        EXPECT_TRUE(result.size >= target * 0.99 - 600 || result.samples == full.samples)
-            << result.size << " for " << target;
-    };
-    // A file size is passed by half a percent at most, a bit rate by a percent and some headers.
-    for (const double share : {0.0, 0.04, 0.1, 0.3, 0.7}) {
-        const auto target = static_cast<uint32_t>(least.size + share * (full.size - least.size));
-        check(Encode(kVexaRateFileSize, [=](VexaEncOpt& o) { o.targetFileSize = target; }), target,
-              std::min(target * 0.005, 512.0));
-    }
-    constexpr double kBitRateSize = kWidth * kHeight / 4;
-    check(Encode(kVexaRateBitsPerPixel, [](VexaEncOpt& o) { o.bitsPerPixel = 2; }), kBitRateSize,
-          kBitRateSize / 100 + 600);
-    for (const auto target : {1u, static_cast<uint32_t>(least.size * 0.9)}) {
-        EXPECT_LE(Encode(kVexaRateFileSize, [=](VexaEncOpt& o) { o.targetFileSize = target; }).size, least.size);
-    }
-    if (tileSize == 16384) {
-        EXPECT_LT(least.size, full.size / 5);
+    // Also where a shifted region must come whole before any of the background.
+    for (const bool hasRegion : {false, true}) {
+        const Result least = AtQuality(1, kVexaRateQuality, hasRegion),
+                     full = AtQuality(100, kVexaRateQuality, hasRegion);
+        const auto encode = [&](uint32_t rateMode, const Adjust& adjust) {
+            return Encode(rateMode, [&](VexaEncOpt& o) {
+                o.hasAlpha = hasRegion;
+                adjust(o);
+            });
+        };
+        const auto check = [&](const Result& result, double target, double beyond) {
+            EXPECT_LE(result.size, std::max(target + beyond, least.size)) << hasRegion;
+            EXPECT_TRUE(result.size >= target * 0.99 - 600 || result.samples == full.samples)
+                << result.size << " for " << target << ", " << hasRegion;
+        };
+        // A file size is passed by half a percent at most, a bit rate by a percent and some headers.
+        for (const double share : {0.0, 0.04, 0.1, 0.3, 0.7}) {
+            const auto target = static_cast<uint32_t>(least.size + share * (full.size - least.size));
+            check(encode(kVexaRateFileSize, [=](VexaEncOpt& o) { o.targetFileSize = target; }), target,
+                  std::min(target * 0.005, 512.0));
+        }
+        constexpr double kBitRateSize = kWidth * kHeight / 4;
+        check(encode(kVexaRateBitsPerPixel, [](VexaEncOpt& o) { o.bitsPerPixel = 2; }), kBitRateSize,
+              kBitRateSize / 100 + 600);
+        for (const auto target : {1u, static_cast<uint32_t>(least.size * 0.9)}) {
+            EXPECT_LE(encode(kVexaRateFileSize, [=](VexaEncOpt& o) { o.targetFileSize = target; }).size, least.size);
+        }
+        if (tileSize == 16384 && !hasRegion) {
+            EXPECT_LT(least.size, full.size / 5);
+        }
     }
 }
 
@@ -161,10 +171,10 @@ TEST_P(Promises, AShiftedRegionIsExactBeforeItsBackground) {
         GTEST_SKIP() << "A weighted region is preferred, not exact before its background.";
     }
     // Well before the last of the background. The final LL band counts as region too: with one level it is a quarter
-    // of the coefficients, and with two bits the region's planes are most of the file, so that quality 20 cuts into
-    // the region itself.
+    // of the coefficients, and with two bits the region's planes are most of the file, so that quality 25 cuts into
+    // the region itself. (That no layer takes any background before the whole region is a test of the hulls.)
     const Samples full = AtQuality(100, kVexaRateQuality, true).samples;
-    const Samples cut = AtQuality(levels == 1 || depth <= 2 ? 60 : 20, kVexaRateQuality, true).samples;
+    const Samples cut = AtQuality(levels == 1 || depth <= 2 ? 60 : 25, kVexaRateQuality, true).samples;
     EXPECT_TRUE(cut.Crop(region) == (isIrreversible ? full : picture).Crop(region));
     EXPECT_TRUE(cut != full);
 }

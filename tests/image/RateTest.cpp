@@ -1,5 +1,6 @@
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "support/StrictWalk.h"
 #include "support/Testing.h"
@@ -217,4 +218,45 @@ TEST(Rate, NoFileIsLongerThanTheLongest) {
     const int32_t longest = VexaImageGetMaxCodeStreamLength(encoder);
     ASSERT_EQ(encoder.Encode(), kVexaOk);
     EXPECT_LE(std::ssize(encoder.out.bytes), longest);
+}
+
+// The region's passes span a wide range of slopes, all of which must keep their order above the background's.
+TEST(Rate, ReachesAFileSizeWithAShiftedRegion) {
+    constexpr int32_t kWidth = 255, kHeight = 17;
+    constexpr uint32_t kDepth = 10;
+    // Detail at every scale, as in a photograph, and a region of two rows.
+    std::mt19937 random(22);
+    std::vector<std::array<double, 5>> waves;
+    for (int k = 0; k < 12; ++k) {
+        const double frequency = 0.02 * std::pow(1.6, k);
+        waves.push_back({0.25 / (1 + k), frequency * (random() % 100) / 100.0, frequency, (random() % 628) / 100.0,
+                         (random() % 628) / 100.0});
+    }
+    Samples picture(kWidth, kHeight, 2);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            double level = 0.5 + 0.03 * ((random() % 1000) / 1000.0 - 0.5);
+            for (const auto& [amplitude, fx, fy, px, py] : waves)
+                level += amplitude * std::sin(fx * x + px) * std::cos(fy * y + py);
+            picture.At(0, x, y) = static_cast<uint32_t>(std::ldexp(std::clamp(level, 0.0, 0.999), kDepth));
+            picture.At(1, x, y) = x >= 27 && x < 125 && y >= 10 && y < 12;
+        }
+    }
+    const auto encode = [&](uint32_t rateMode, uint32_t value) {
+        Encoder encoder(picture, {kDepth, 1}, Tiling{{0, 0}, {50, 50}});
+        VexaEncOpt& o = *encoder.options;
+        std::tie(o.numColorChannels, o.alphaComponent, o.writeExtraChannels, o.hasAlpha) = std::tuple(1, 1, 0, 1);
+        std::tie(o.rateMode, o.numLevels, o.progressionOrder) = std::tuple(rateMode, 32, kVexaRLCP);
+        (rateMode == kVexaRateFileSize ? o.targetFileSize : o.quality) = value;
+        EXPECT_EQ(encoder.Encode(), kVexaOk);
+        EXPECT_EQ(encoder.options->alphaMode, kVexaAlphaShift);
+        return static_cast<double>(encoder.out.bytes.size());
+    };
+    const double least = encode(kVexaRateQuality, 1), full = encode(kVexaRateQuality, 100);
+    for (int i = 0; i <= 60; ++i) {
+        const double target = least + (full - least) * i / 60;
+        const double size = encode(kVexaRateFileSize, static_cast<uint32_t>(target));
+        EXPECT_LE(size, std::max(target + std::min(target * 0.005, 512.0), least));
+        EXPECT_GE(size, target * 0.99 - 600) << "for " << target;
+    }
 }

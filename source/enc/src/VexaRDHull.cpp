@@ -42,8 +42,17 @@ VexaRDHull BuildRDHull(const VexaCodedBlock& block, int regionPasses, bool weigh
         const float slope = std::abs(Slope(points[i - 1], points[i]));
         slopes.minSlope = std::min(slopes.minSlope, slope);
         slopes.maxSlope = std::max(slopes.maxSlope, slope);
+        if (i <= regionEnd) {
+            slopes.minRegionSlope = std::min(slopes.minRegionSlope, slope);
+        } else {
+            slopes.maxBackgroundSlope = std::max(slopes.maxBackgroundSlope, slope);
+        }
     }
     return {*buffer, static_cast<uint8_t>(count), weighted, static_cast<uint8_t>(regionEnd)};
+}
+
+float VexaSlopeRange::RegionBoost() const {
+    return minRegionSlope > maxBackgroundSlope ? 0 : 2 * maxBackgroundSlope;
 }
 
 VexaHullPoint VexaRDHull::HullPointAtSlope(VexaPageCache& cache, float slope, float weight, float regionBoost) const {

@@ -17,6 +17,13 @@ struct VexaHullPoint {
 struct VexaSlopeRange {
     float minSlope = 1e12f;
     float maxSlope = 0;
+    // Of the passes of a shifted region, and of all others.
+    float minRegionSlope = std::numeric_limits<float>::max();
+    float maxBackgroundSlope = 0;
+
+    /// What is added to the slopes of a shifted region, so that all of them exceed those of the background. It is no
+    /// more than that needs, so that the region's own slopes keep their order.
+    float RegionBoost() const;
 };
 
 /// The lower convex hull of a code-block's truncation points (T.800 J.14.3). A block without passes has no points.

@@ -247,7 +247,7 @@ void VexaImageEncoder::AllocateLayers() {
     const float regionWeight =
         weighsRegion ? static_cast<float>(std::max(options.alphaWeight, 1u)) * 2.5757575f - 1.5757576f : 1.0f;
     const bool shiftsRegion = options.hasAlpha && options.alphaMode == kVexaAlphaShift;
-    const VexaLayerSearch search{groups, slopes, regionWeight, shiftsRegion ? 2 * slopes.maxSlope : 0.0f, progress};
+    const VexaLayerSearch search{groups, slopes, regionWeight, shiftsRegion ? slopes.RegionBoost() : 0.0f, progress};
 
     if (options.rateMode == kVexaRatePsnr && !options.lossless) {
         Require(std::isfinite(options.psnrTarget), kVexaBadArgument);
