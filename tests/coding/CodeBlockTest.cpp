@@ -92,10 +92,8 @@ TEST(Hull, PutsAShiftedRegionBeforeItsBackgroundAndKeepsItsOrder) {
     cache.Init(1 << 16, &temp, StreamProcs());
     cache.AddEntry(kHullPointEntry, 1 << 16);
     VexaSlopeRange slopes;
-    const auto hull = [&](std::array<double, 5> distortion, int regionPasses) {
-        const VexaCodedBlock block{
-            2, {}, {0, 10, 20, 30, 40}, {distortion[0], distortion[1], distortion[2], distortion[3], distortion[4]}};
-        return BuildRDHull(block, regionPasses, false, slopes, cache);
+    const auto hull = [&](const std::array<double, kMaxPasses + 1>& distortion, int regionPasses) {
+        return BuildRDHull({2, {}, {0, 10, 20, 30, 40}, distortion}, regionPasses, false, slopes, cache);
     };
     const VexaRDHull faint = hull({1000, 800, 650, 550, 500}, 4), strong = hull({1e13, 5e12, 3e12, 2e12, 1.5e12}, 4),
                      background = hull({1e6, 5e5, 3e5, 2e5, 1.5e5}, 0);
