@@ -7,9 +7,10 @@
 enum VexaStmOpenMode : int32_t { kVexaOpenRead = 0, kVexaOpenWrite = 1 };
 enum VexaSeekOrigin : int32_t { kVexaSeekCurrent = 0, kVexaSeekStart = 1, kVexaSeekEnd = 2 };
 
-/// All nine callbacks are required; `seek` and `tell` are not called on a stream that cannot seek. A failed read,
-/// a failed or short write and a failed seek fail the call that needed them with kVexaUnexpected. As from any callback,
-/// a `bool` is true if its low byte is not 0.
+/// All nine callbacks are required. `seek` and `tell` are not called on a code stream that cannot seek; the encoder's
+/// temporary stream is sought once its records spill there, whatever `isSeekable` answers. A failed read, a failed or
+/// short write and a failed seek fail the call that needed them with kVexaUnexpected. As from any callback, a `bool` is
+/// true if its low byte is not 0.
 struct VEXA_API VexaStreamProcsEx {
     void* (*open)(void* base, int32_t mode);  ///< NULL on failure.
     int32_t (*close)(void* handle);
