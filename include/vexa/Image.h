@@ -7,7 +7,8 @@
 //   - false or NULL.
 // A function of the other role, or one called before a successful initialisation, fails with kVexaBadArgument. But the
 // getters of this header (whose counts are then 0) and the settings for orientation, incremental decoding and previews
-// work in any state. The image must not be NULL unless the function says so.
+// work in any state, although the initialisation resets those settings. The image must not be NULL unless the function
+// says so.
 #pragma once
 
 #include "vexa/Errors.h"
