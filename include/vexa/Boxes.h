@@ -92,7 +92,7 @@ struct VexaChannelDefs {
     uint32_t* channelMap;  ///< The colour channels in the order of their colours, then the others.
     uint32_t* Cn;
     uint32_t* Typ;   ///< A VexaChannelType.
-    uint32_t* Asoc;  ///< The colour, counted from 1; 0 for the whole image.
+    uint32_t* Asoc;  ///< The colour, counted from 1; 0 for the whole image, 65535 for none.
 };
 
 struct VexaXMLBox {

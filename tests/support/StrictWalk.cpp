@@ -15,6 +15,7 @@ public:
                                    static_cast<char>(file.at(at + 6)), static_cast<char>(file.at(at + 7))};
             length = Field(at, 4) == 0 && type == "jp2c" ? end - at : Field(at, 4);
             Expect(length >= 8 && at + length <= end, "length of box " + type);
+            if (type == "cdef") ChannelDefinitions(at + 8);
             if (type == "jp2h" || type == "res " || type == "asoc") Boxes(at + 8, at + length);
             if (type == "jp2c") CodeStream(at + 8, at + length);
         }
@@ -26,6 +27,17 @@ private:
     struct Tile {
         size_t partsSeen = 0, partsAnnounced = 0, packets = 0;
     };
+
+    // T.800 I.5.3.6: the colours are counted from 1, 0 is the whole image and 65535 none.
+    void ChannelDefinitions(size_t at) const {
+        const size_t count = Field(at, 2);
+        size_t numColours = 0;
+        for (size_t i = 0; i < count; ++i) numColours += Field(at + 4 + 6 * i, 2) == 0;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t Asoc = Field(at + 6 + 6 * i, 2);
+            Expect(Asoc <= numColours || Asoc == 0xFFFF, "association of channel " + std::to_string(i));
+        }
+    }
 
     static void Expect(bool condition, const std::string& what) {
         if (!condition) throw std::runtime_error(what);

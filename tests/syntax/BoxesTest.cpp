@@ -205,6 +205,58 @@ TEST(BoxWriter, StartsAFileWithTheseBytes) {
     EXPECT_EQ(Slice(encoder.out.bytes, 0, 120), expected);
 }
 
+// A channel past the colours names no colour. Files that name their own index + 1 there read as they did.
+TEST(BoxWriter, AssociatesExtraChannelsWithNoColour) {
+    struct Case {
+        std::vector<uint32_t> depths;
+        uint32_t numColours;
+        std::vector<size_t> asoc;
+    };
+    const Case cases[] = {{{8, 8, 8, 8}, 3, {1, 2, 3, 65535}},
+                          {{8, 8}, 1, {1, 65535}},
+                          {{8, 8, 8, 8, 8}, 3, {1, 2, 3, 65535, 0}},
+                          {{8, 8, 8}, 1, {1, 65535, 65535}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        SyntheticEncoder encoder(12, 10, c.depths);
+        VexaEncOpt& o = *encoder.options;
+        o.numColorChannels = c.numColours;
+        o.useMCT = 0;
+        o.hasTransparency = c.asoc.back() == 0;
+        o.transparencyComponent = static_cast<uint32_t>(c.depths.size() - 1);
+        ASSERT_EQ(encoder.Encode(), kVexaOk);
+        const auto cdef = [&](bool isOld) {
+            Bytes fields = U16({c.asoc.size()});
+            for (size_t i = 0; i < c.asoc.size(); ++i) {
+                const size_t Typ = i < c.numColours ? 0 : c.asoc[i] == 0 ? 1 : 65535;
+                fields = fields + U16({i, Typ, isOld && Typ == 65535 ? i + 1 : c.asoc[i]});
+            }
+            return Box("cdef", fields);
+        };
+        const Bytes& file = encoder.out.bytes;
+        const size_t at = Find(file, cdef(false));
+        ASSERT_LT(at, file.size());
+        EXPECT_EQ(FindFormalFault(file), "");
+
+        const Bytes old = Slice(file, 0, at) + cdef(true) + Slice(file, at + cdef(true).size(), file.size());
+        const Decoder now(file), before(old);
+        ASSERT_EQ(before.status, kVexaOk);
+        const auto answers = [&](IVexaImage* image) {
+            std::vector<int64_t> all{VexaImageGetNumColorChannels(image), VexaImageTransparencyChannelPresent(image),
+                                     VexaImageGlobalTransparencyChannelPresent(image),
+                                     VexaImageGetGlobalTransparencyChannelNum(image),
+                                     VexaImageGetTransparencyType(image)};
+            for (int32_t i = 0; i <= std::ssize(c.depths); ++i) {
+                all.insert(all.end(), {VexaImageGetChannelIndex(image, i), VexaImageGetComponentType(image, i),
+                                       VexaImageGetTransparencyChannelNum(image, i)});
+            }
+            return all;
+        };
+        EXPECT_EQ(answers(now), answers(before));
+        EXPECT_EQ(DecodeAll(old, {Route::kInterleaved}), DecodeAll(file, {Route::kInterleaved}));
+    }
+}
+
 TEST(BoxWriter, WritesEveryKindSoThatItReadsBack) {
     const Decoder source(Data("every-box.jpx"));
     const VexaEncOpt& read = *source.options->params;

@@ -9,6 +9,7 @@ constexpr float kInchesPerMetre = 39.37008f;
 constexpr int32_t kMaxCommentSize = 65531;
 constexpr int64_t kMaxTileParts = 255;
 constexpr int32_t kProgressStepsPerTile = 20;
+constexpr uint32_t kNoAssociation = 0xFFFF;
 
 template <class T>
 std::span<T> HostArray(uint32_t isPresent, T* records, uint32_t count) {
@@ -50,8 +51,9 @@ VexaChannelDefs* DefineChannels(const VexaEncOpt& options, std::span<const int32
     for (uint32_t i = 0, numColours = 0; i < defs->numChannels; ++i) {
         const int32_t c = written[channels[i].CMP];
         defs->Cn[i] = i;
+        // T.800 I.5.3.6: an extra channel belongs to no colour, and 1 to n name the n colours of the colour space.
         defs->Typ[i] = IsColorChannel(options, c) ? kVexaColorChannel : kVexaUnspecifiedChannel;
-        defs->Asoc[i] = IsColorChannel(options, c) ? ++numColours : i + 1;
+        defs->Asoc[i] = IsColorChannel(options, c) ? ++numColours : kNoAssociation;
         if (!IsTransparency(options, c)) continue;
         Require(
             options.transparencyType == kVexaOpacityChannel || options.transparencyType == kVexaPremultipliedChannel,
