@@ -72,8 +72,10 @@ struct VEXA_API VexaEncOpt {
     uint32_t unused1;
 
     // All of these are borrowed.
-    VexaClientData* comment;        ///< A COM segment: `value` bytes at `data`, 65,531 at most.
-    VexaColorSpecList* colorSpecs;  ///< Without it, sRGB for three colours or more (after a palette), else grey.
+    VexaClientData* comment;  ///< A COM segment: `value` bytes at `data`, 65,531 at most.
+    /// Without it, sRGB for three colours or more (after a palette), else grey. A file whose first specification of a
+    /// known method is not ColorSpecIsJP2Compatibile is branded JPX and not JP2.
+    VexaColorSpecList* colorSpecs;
     uint32_t hasXML, numXML;
     VexaXMLBox* xmlBoxes;
     uint32_t hasUUID, numUUID;

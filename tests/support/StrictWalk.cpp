@@ -1,6 +1,7 @@
 #include "support/StrictWalk.h"
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -15,8 +16,11 @@ public:
                                    static_cast<char>(file.at(at + 6)), static_cast<char>(file.at(at + 7))};
             length = Field(at, 4) == 0 && type == "jp2c" ? end - at : Field(at, 4);
             Expect(length >= 8 && at + length <= end, "length of box " + type);
+            if (type == "ftyp") Brand(at + 8, at + length);
+            if (type == "colr" && !firstColourIsJP2) firstColourIsJP2 = IsJP2Colour(at + 8);
             if (type == "cdef") ChannelDefinitions(at + 8);
             if (type == "jp2h" || type == "res " || type == "asoc") Boxes(at + 8, at + length);
+            if (type == "jp2h") Expect(firstColourIsJP2.value_or(false) || !isBrandedJP2, "JP2 brand");
             if (type == "jp2c") CodeStream(at + 8, at + length);
         }
     }
@@ -27,6 +31,17 @@ private:
     struct Tile {
         size_t partsSeen = 0, partsAnnounced = 0, packets = 0;
     };
+
+    // T.800 I.5.2: "jp2 " as the brand or in the compatibility list.
+    void Brand(size_t at, size_t end) {
+        isBrandedJP2 = Field(at, 4) == kJP2;
+        for (at += 8; at + 4 <= end; at += 4) isBrandedJP2 = isBrandedJP2 || Field(at, 4) == kJP2;
+    }
+
+    // T.800 I.5.3.3: a restricted profile, sRGB, greyscale or sYCC.
+    bool IsJP2Colour(size_t at) const {
+        return file.at(at) == 2 || (file.at(at) == 1 && Field(at + 3, 4) >= 16 && Field(at + 3, 4) <= 18);
+    }
 
     // T.800 I.5.3.6: the colours are counted from 1, 0 is the whole image and 65535 none.
     void ChannelDefinitions(size_t at) const {
@@ -86,7 +101,11 @@ private:
         }
     }
 
+    static constexpr size_t kJP2 = 0x6A703220;
+
     const Bytes& file;
+    bool isBrandedJP2 = false;
+    std::optional<bool> firstColourIsJP2;
 };
 
 }  // namespace

@@ -257,6 +257,45 @@ TEST(BoxWriter, AssociatesExtraChannelsWithNoColour) {
     }
 }
 
+// A JP2 reader takes the first colour specification; when it cannot use that, the file is JPX only.
+TEST(BoxWriter, BrandsTheFileByItsFirstColourSpecification) {
+    uint8_t profile[] = {'p'};
+    VexaICCProfile icc{1, profile};
+    const auto spec = [&](uint32_t METH, uint32_t EnumCS = 0) {
+        VexaColorSpec made{};
+        std::tie(made.METH, made.EnumCS) = std::tie(METH, EnumCS);
+        made.icc = METH == kVexaRestrictedICC || METH == kVexaAnyICC ? &icc : nullptr;
+        return made;
+    };
+    const Bytes jp2 = Box("ftyp", Text("jp2 ") + U32({0}) + Text("jp2 jpxbjpx "));
+    const Bytes jpx = Box("ftyp", Text("jpx ") + U32({0}) + Text("jpxbjpx "));
+    const std::tuple<std::vector<VexaColorSpec>, Bytes> cases[] = {
+        {{spec(kVexaEnumeratedColor, kVexaSYCC)}, jp2},
+        {{spec(kVexaRestrictedICC)}, jp2},
+        {{spec(kVexaAnyICC)}, jpx},
+        {{spec(kVexaVendorColor)}, jpx},
+        {{spec(kVexaEnumeratedColor, kVexaCMYK)}, jpx},
+        {{spec(kVexaEnumeratedColor, kVexaDefaultCIELab)}, jpx},
+        {{spec(kVexaEnumeratedColor, kVexaSRGB), spec(kVexaAnyICC)}, jp2},
+        {{spec(kVexaAnyICC), spec(kVexaEnumeratedColor, kVexaSRGB)}, jpx},
+        {{spec(7), spec(kVexaVendorColor), spec(kVexaRestrictedICC)}, jpx},
+        {{spec(7), spec(kVexaRestrictedICC)}, jp2},
+        {{spec(7)}, jp2},
+    };
+    for (const auto& [given, ftyp] : cases) {
+        SCOPED_TRACE(&given - &std::get<0>(cases[0]));
+        std::vector<VexaColorSpec> specs = given;
+        for (size_t i = 0; i + 1 < specs.size(); ++i) specs[i].next = &specs[i + 1];
+        VexaColorSpecList list{static_cast<int32_t>(specs.size()), specs.data()};
+        SyntheticEncoder encoder(8, 8);
+        encoder.options->colorSpecs = &list;
+        ASSERT_EQ(encoder.Encode(), kVexaOk);
+        EXPECT_EQ(Slice(encoder.out.bytes, 12, 12 + ftyp.size()), ftyp);
+        EXPECT_EQ(FindFormalFault(encoder.out.bytes), "");
+        EXPECT_EQ(Decoder(encoder.out.bytes).status, kVexaOk);
+    }
+}
+
 TEST(BoxWriter, WritesEveryKindSoThatItReadsBack) {
     const Decoder source(Data("every-box.jpx"));
     const VexaEncOpt& read = *source.options->params;

@@ -125,8 +125,37 @@ void WriteEnumeratedColour(const VexaColorSpec& spec, VexaOutBuffer& out) {
 }
 
 // T.800 I.5.3.3, T.801 M.11.7.2. There is no box for an unknown method.
+bool HasBox(const VexaColorSpec& spec) {
+    return spec.METH >= kVexaEnumeratedColor && spec.METH <= kVexaVendorColor;
+}
+
+/// Those of the list that have a box, or else the enumerated colour space.
+template <class Visit>
+void ForEachWrittenColourSpec(const VexaFileFormatInfo& info, Visit visit) {
+    bool isAnyWritten = false;
+    ForEachColorSpec(info.colorSpecs, [&](const VexaColorSpec& spec) {
+        if (!HasBox(spec)) return;
+        isAnyWritten = true;
+        visit(spec);
+    });
+    if (isAnyWritten) return;
+    VexaColorSpec spec{};
+    spec.METH = kVexaEnumeratedColor;
+    spec.EnumCS = info.enumCS;
+    visit(spec);
+}
+
+// T.800 I.5.2, I.5.3.3: a JP2 reader takes the first colour specification, so a file whose first one it cannot use
+// is not branded for it.
+bool IsJP2(const VexaFileFormatInfo& info) {
+    std::optional<bool> isCompatible;
+    ForEachWrittenColourSpec(info, [&](const VexaColorSpec& spec) {
+        if (!isCompatible) isCompatible = IsJP2Compatible(&spec);
+    });
+    return *isCompatible;
+}
+
 void WriteColourSpecBox(const VexaColorSpec& spec, VexaOutBuffer& out) {
-    if (spec.METH < kVexaEnumeratedColor || spec.METH > kVexaVendorColor) return;
     WriteBox(out, BoxType("colr"), [&] {
         PutFields(out, 1, {spec.METH, spec.PREC, spec.APPROX});
         if (spec.METH == kVexaEnumeratedColor) {
@@ -139,16 +168,6 @@ void WriteColourSpecBox(const VexaColorSpec& spec, VexaOutBuffer& out) {
             PutHostBytes(out, spec.icc->data, spec.icc->size);
         }
     });
-}
-
-void WriteColourSpecBoxes(const VexaFileFormatInfo& info, VexaOutBuffer& out) {
-    const size_t start = out.size();
-    ForEachColorSpec(info.colorSpecs, [&](const VexaColorSpec& spec) { WriteColourSpecBox(spec, out); });
-    if (out.size() != start) return;
-    VexaColorSpec spec{};
-    spec.METH = kVexaEnumeratedColor;
-    spec.EnumCS = info.enumCS;
-    WriteColourSpecBox(spec, out);
 }
 
 // T.800 I.5.3.4, I.5.3.5.
@@ -201,7 +220,7 @@ void WriteResolutionBox(const VexaFileFormatInfo& info, VexaOutBuffer& out) {
 // T.800 I.5.3.
 void WriteJP2Header(const VexaFileFormatInfo& info, VexaOutBuffer& out) {
     WriteImageHeaderBoxes(info.imageHeader, out);
-    WriteColourSpecBoxes(info, out);
+    ForEachWrittenColourSpec(info, [&](const VexaColorSpec& spec) { WriteColourSpecBox(spec, out); });
     if (info.hasPalette) WritePaletteBoxes(*info.palette, info.mapping, out);
     if (const VexaChannelDefs* defs = info.channelDefs) {
         WriteBox(out, BoxType("cdef"), [&] {
@@ -244,7 +263,11 @@ GrowingArray<VexaChannelSource> MappingOf(const VexaPalette& palette, size_t num
 void WriteFileFormatBoxes(const VexaFileFormatInfo& info, VexaOutBuffer& out) {
     WriteBox(out, BoxType("jP  "), [&] { out.PutBigEndian(kSignature, 4); });
     WriteBox(out, BoxType("ftyp"), [&] {
-        PutFields(out, 4, {BoxType("jp2 "), 0, BoxType("jp2 "), BoxType("jpxb"), BoxType("jpx ")});
+        if (IsJP2(info)) {
+            PutFields(out, 4, {BoxType("jp2 "), 0, BoxType("jp2 "), BoxType("jpxb"), BoxType("jpx ")});
+        } else {
+            PutFields(out, 4, {BoxType("jpx "), 0, BoxType("jpxb"), BoxType("jpx ")});
+        }
     });
     WriteBox(out, BoxType("rreq"), [&] { WriteReaderRequirements(info, out); });
     WriteBox(out, BoxType("jp2h"), [&] { WriteJP2Header(info, out); });
