@@ -99,6 +99,17 @@ TEST(TileParts, KeepTheMainHeadersRegionShift) {
     EXPECT_EQ(DecodeAll(stream), plain);
 }
 
+// Initialising reads the main header only.
+TEST(TileParts, ShiftARegionThatTheOptionsDoNotTellOf) {
+    const Bytes packet{0xC0, 0x84, 0x00}, rgn = Segment(0x5E, {0, 0, 8});
+    HandMadeStream stream{.width = 1, .height = 1, .afterQcd = rgn, .body = Part(0, {}, packet)};
+    const Samples shifted = DecodeAll(stream);
+    EXPECT_EQ(Decoder(stream).options->params->hasAlpha, 1u);
+    std::tie(stream.afterQcd, stream.body) = std::tuple(Bytes{}, Part(0, rgn, packet));
+    EXPECT_EQ(Decoder(stream).options->params->hasAlpha, 0u);
+    EXPECT_EQ(DecodeAll(stream), shifted);
+}
+
 TEST(Progression, SkipsAChangeAboveTheLastResolution) {
     const Bytes file = Data("order-lrcp.j2k");
     const size_t at = Find(file, kSOTBytes);
