@@ -78,6 +78,36 @@ TEST(Region, StaysWithinItsBudget) {
     }
 }
 
+// Whichever way the picture is turned, the same budget is enough, and a window found the other way round stays within
+// it too.
+TEST(Region, NeedsTheSameLeastBudgetInEveryOrientation) {
+    const Bytes files[] = {Data("order-rpcl.j2k"), Data("subsampled-third-cprl.j2k")};
+    for (const Bytes& file : files) {
+        Decoder decoder(file);
+        const auto least = [&](int32_t rotation) {
+            VexaImageSetOrientationForDecode(decoder, rotation);
+            uint64_t enough = 1 << 26, tooLittle = 0;
+            while (enough - tooLittle > 1) {
+                const uint64_t budget = (enough + tooLittle) / 2;
+                const VexaSize step = VexaImageEstimateSizeofRegionToDecode(decoder, VexaImageGetMaxRes(decoder),
+                                                                            budget, {0, 0}, {999, 999});
+                (step.width != 0 ? enough : tooLittle) = budget;
+            }
+            return enough;
+        };
+        const uint64_t budget = least(0);
+        for (const int32_t rotation : {0, 90, 180, 270}) {
+            SCOPED_TRACE(testing::Message() << &file - files << ", " << rotation);
+            EXPECT_EQ(least(rotation), budget);
+            Host().peakBytes = 0;
+            const Decoded result =
+                Decoder(file).Decode({.route = Route::kRegion, .rotation = rotation, .budget = budget});
+            EXPECT_EQ(result.samples, DecodeAll(file, {.rotation = rotation}));
+            EXPECT_LT(Host().peakBytes, budget);
+        }
+    }
+}
+
 // One failure at each point in turn. On a stream that cannot seek, what a failure has cut short cannot be read again,
 // and the steps that follow fail.
 TEST(Region, TakesAFailedStepAgain) {

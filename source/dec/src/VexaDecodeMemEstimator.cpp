@@ -147,13 +147,21 @@ uint64_t EstimateTileCompMemory(const VexaTileGeometry& component, const VexaCod
     return tagTrees + 2 * (perRecord * records + 4 * words + VexaDecDataMgr::kMaxBufferSize);
 }
 
+// The search tries strips across the turned tile-component before narrower windows, so what it finds depends on
+// the orientation. Where it finds nothing, what it finds the other way round serves, turned: that keeps the least
+// budget the same in every orientation.
 VexaSize FindWindowSize(const VexaTileGeometry& component, const VexaCodingStyle& style, bool isTurned, int r,
                         uint64_t share) {
     const auto affordable = static_cast<int64_t>(share / EstimateBlockMemory(component, style));
-    const VexaCodingStyle oriented = OrientedStyle(style, isTurned);
-    const std::optional<VexaRect> window =
-        WindowSearch(OrientedRect(component, isTurned), oriented, r, affordable).Run();
-    if (!window) return {0, 0};
+    const auto search = [&](bool turned) {
+        return WindowSearch(OrientedRect(component, turned), OrientedStyle(style, turned), r, affordable).Run();
+    };
+    std::optional<VexaRect> window = search(isTurned);
+    if (!window) {
+        window = search(!isTurned);
+        if (!window) return {0, 0};
+        window = Transpose(*window);
+    }
     return {(isTurned ? component.YRsiz : component.XRsiz) * std::max(Width(*window), 1),
             (isTurned ? component.XRsiz : component.YRsiz) * std::max(Height(*window), 1)};
 }
