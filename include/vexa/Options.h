@@ -128,10 +128,11 @@ struct VEXA_API VexaDecOpt {
     uint32_t applyColorTransform;
     uint32_t unused0[3];
     float unused1;
-    /// Initialising a decoder fills it with the file's geometry, boxes, levels, layers, order, wavelet and useMCT;
-    /// `targetFileSize` is the length of the code-stream box's contents. `hasAlpha` is 1 where the main header shifts a
-    /// region of interest (an RGN segment). No tile-part header has been read by then, so a region that only they
-    /// shift, as in this library's own files, leaves it 0; decoding undoes that shift all the same.
+    /// Initialising a decoder fills it with the file's geometry and boxes, and with the main header's levels, layers,
+    /// order, wavelet and useMCT; `targetFileSize` is the length of the code-stream box's contents. `hasAlpha` is 1
+    /// where the main header shifts a region of interest (an RGN segment). No tile-part header has been read by then:
+    /// one may change the coding for its tile, and a region that only they shift, as in this library's own files,
+    /// leaves `hasAlpha` 0. Decoding follows the tile-part headers all the same.
     ///
     /// WHAT IT POINTS TO ENDS WITH THE OPTIONS that were initialised, whatever has been assigned from it or from them.
     /// The geometry and the boxes also end when those options are initialised again or open another file. Only the
