@@ -15,16 +15,17 @@ enum VexaRateMode : uint32_t {
     kVexaRateQuality = 0,     ///< A percentage of the coded bytes: the argument of VexaImageEncodeImage.
     kVexaRateQualityAlt = 2,  ///< The same.
     /// `targetFileSize`, with all boxes. Unless even quality 1 is larger, the file is at most 0.5 % over, and by less
-    /// than 512 bytes; it may take fewer layers to get there.
+    /// than 512 bytes; it may take fewer layers to get there. The other size targets keep the same bounds.
     kVexaRateFileSize = 3,
     /// `psnrTarget`, against a peak of 255 at every depth. It is estimated, not measured, and usually met within 2 dB;
     /// the 5/3 wavelet above 8 bits may fall up to 3.5 dB short of a target above 45 dB. With useMCT it is that of the
     /// luminance, which the 5/3 wavelet exceeds by about 4 dB to make up for the chroma.
     kVexaRatePsnr = 4,
     kVexaRateNoAllocation = 5,  ///< Nothing is cut: `quality` sets the 9/7 step sizes. Needs no temporary stream.
-    kVexaRateCodeBytes = 6,     ///< `targetBytes`.
-    kVexaRateBitsPerPixel = 9,  ///< `bitsPerPixel`.
-    kVexaRateColourBitsPerPixel = 10,  ///< `colourBitsPerPixel`.
+    /// `targetBytes` of the colour channels' packets: their code and its headers, without SOP or EPH markers.
+    kVexaRateCodeBytes = 6,
+    kVexaRateBitsPerPixel = 9,         ///< `bitsPerPixel`, of the whole file as kVexaRateFileSize counts it.
+    kVexaRateColourBitsPerPixel = 10,  ///< `colourBitsPerPixel`, of the colour channels' packets.
     /// As kVexaRateQuality; a low `quality` in the options also coarsens the finest 9/7 bands.
     kVexaRateWeightedQuality = 11,
 };
@@ -93,10 +94,10 @@ struct VEXA_API VexaEncOpt {
     uint32_t lossless;        ///< Keep every coded byte. That is exact only with the 5/3 wavelet.
     uint32_t quality;         ///< [kept], 1 to 100. The encoder stores the percentage that a file size stands for.
     uint32_t targetFileSize;  ///< [kept]
-    uint32_t targetBytes;     ///< [kept]. Of the colour channels' code.
+    uint32_t targetBytes;     ///< [kept]. Of the colour channels' packets.
     uint32_t unused2[2];
     uint32_t bitsPerPixel;        ///< [kept]. Of the whole file.
-    uint32_t colourBitsPerPixel;  ///< [kept]. Of the colour channels' code.
+    uint32_t colourBitsPerPixel;  ///< [kept]. Of the colour channels' packets.
     /// [-1]. A value that the host stores takes the place of the search for `targetFileSize`. The encoder stores the
     /// code bytes that it has aimed at or formed, and does not take those for the host's.
     int32_t targetCodeBytes;

@@ -11,6 +11,25 @@ namespace {
 
 constexpr int32_t kWidth = 150, kHeight = 110;
 
+/// The bytes of the packets, headers and bodies, of every tile-part: what follows each SOD within its Psot.
+double PacketBytes(const Bytes& file) {
+    const auto field = [&](size_t at, int size) {
+        size_t value = 0;
+        for (int i = 0; i < size; ++i) value = value << 8 | file.at(at + static_cast<size_t>(i));
+        return value;
+    };
+    size_t at = Find(file, {0xFF, 0x4F, 0xFF, 0x51}) + 2, total = 0;
+    while (field(at, 2) != 0xFF90) at += 2 + field(at + 2, 2);
+    while (field(at, 2) == 0xFF90) {
+        const size_t end = at + field(at + 6, 4);
+        size_t body = at;
+        while (field(body, 2) != 0xFF93) body += 2 + field(body + 2, 2);
+        total += end - (body + 2);
+        at = end;
+    }
+    return static_cast<double>(total);
+}
+
 /// Each wavelet meets every tile size, number of levels and depth, in combinations that the seed chooses.
 class Promises : public testing::TestWithParam<uint32_t> {
 public:
@@ -18,7 +37,7 @@ public:
 
 protected:
     struct Result {
-        double size;
+        double size, packets;
         Samples samples;
     };
 
@@ -45,7 +64,8 @@ protected:
         const auto encoder = Prepare(rateMode, adjust);
         EXPECT_EQ(encoder->Encode(), kVexaOk);
         EXPECT_EQ(FindFormalFault(encoder->out.bytes), "");
-        return {static_cast<double>(encoder->out.bytes.size()), DecodeAll(encoder->out.bytes)};
+        return {static_cast<double>(encoder->out.bytes.size()), PacketBytes(encoder->out.bytes),
+                DecodeAll(encoder->out.bytes)};
     }
 
     Result AtQuality(uint32_t quality, uint32_t rateMode = kVexaRateQuality, bool hasRegion = false) const {
@@ -86,20 +106,25 @@ TEST_P(Promises, ASizeIsReached) {
                 adjust(o);
             });
         };
-        const auto check = [&](const Result& result, double target, double beyond) {
-            EXPECT_LE(result.size, std::max(target + beyond, least.size)) << hasRegion;
-            EXPECT_TRUE(result.size >= target * 0.99 - 600 || result.samples == full.samples)
-                << result.size << " for " << target << ", " << hasRegion;
+        // What a target counts (the file, or the colours' packets) is passed by half a percent and 512 bytes at most.
+        const auto check = [&](const Result& result, double target, double Result::*counted = &Result::size) {
+            const double beyond = std::min(target * 0.005, 512.0);
+            EXPECT_LE(result.*counted, std::max(target + beyond, least.*counted)) << hasRegion;
+            EXPECT_TRUE(result.*counted >= target * 0.99 - 600 || result.samples == full.samples)
+                << result.*counted << " for " << target << ", " << hasRegion;
         };
-        // A file size is passed by half a percent at most, a bit rate by a percent and some headers.
         for (const double share : {0.0, 0.04, 0.1, 0.3, 0.7}) {
             const auto target = static_cast<uint32_t>(least.size + share * (full.size - least.size));
-            check(encode(kVexaRateFileSize, [=](VexaEncOpt& o) { o.targetFileSize = target; }), target,
-                  std::min(target * 0.005, 512.0));
+            check(encode(kVexaRateFileSize, [=](VexaEncOpt& o) { o.targetFileSize = target; }), target);
         }
-        constexpr double kBitRateSize = kWidth * kHeight / 4;
-        check(encode(kVexaRateBitsPerPixel, [](VexaEncOpt& o) { o.bitsPerPixel = 2; }), kBitRateSize,
-              kBitRateSize / 100 + 600);
+        for (const uint32_t bits : {1, 2, 4}) {
+            const double target = kWidth * kHeight * bits / 8;
+            check(encode(kVexaRateBitsPerPixel, [=](VexaEncOpt& o) { o.bitsPerPixel = bits; }), target);
+            check(encode(kVexaRateColourBitsPerPixel, [=](VexaEncOpt& o) { o.colourBitsPerPixel = bits; }), target,
+                  &Result::packets);
+            check(encode(kVexaRateCodeBytes, [=](VexaEncOpt& o) { o.targetBytes = static_cast<uint32_t>(target); }),
+                  target, &Result::packets);
+        }
         for (const auto target : {1u, static_cast<uint32_t>(least.size * 0.9)}) {
             EXPECT_LE(encode(kVexaRateFileSize, [=](VexaEncOpt& o) { o.targetFileSize = target; }).size, least.size);
         }

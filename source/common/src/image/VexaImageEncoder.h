@@ -92,7 +92,10 @@ private:
     void ForEachQualityStep(uint32_t end, uint32_t step, int64_t target, bool weighted, Visit visit) const;
     GrowingArray<int64_t> ComputeLayerTargets(int64_t target, uint32_t mostLayers) const;
     void AllocateLayers();
-    void FitFileSize(const VexaLayerSearch& search, int64_t goal, int64_t target);
+    /// What a size target counts: the whole file, or the colour channels' packets (their code and its headers).
+    enum class SizeMeasure { kFile, kColourPackets };
+    int64_t MeasureSize(SizeMeasure measure) const;
+    void FitSize(const VexaLayerSearch& search, SizeMeasure measure, int64_t goal, int64_t target);
     void FormLayers(const VexaLayerSearch& search, int64_t target, uint32_t mostLayers);
     int64_t SizeAroundPackets(uint32_t numLayers) const;
     int64_t EstimateFileSize() const;

@@ -47,11 +47,16 @@ int32_t AsTarget(int64_t size) {
     return static_cast<int32_t>(Limit<int64_t>(size, 0, std::numeric_limits<int32_t>::max()));
 }
 
-// Beyond the target, only by a small share of it.
-bool IsNearFileSize(int64_t estimate, int64_t target) {
-    const double ratio = static_cast<float>(estimate) / static_cast<float>(std::max<int64_t>(target, 1));
-    return (estimate <= target && target - estimate <= 400) ||
-           (ratio >= 0.995 && ratio <= 1.005 && estimate >= target - 512 && estimate < target + 512);
+// How near a size target the search must come: short of it by a few bytes, or within a small share of it either way.
+constexpr int64_t kSizeBytesShort = 400;
+constexpr double kSizeShareShort = 0.995, kSizeShareBeyond = 1.005;
+constexpr int64_t kSizeBytesBeyond = 512;
+
+bool IsNearSize(int64_t size, int64_t target) {
+    const double ratio = static_cast<float>(size) / static_cast<float>(std::max<int64_t>(target, 1));
+    return (size <= target && target - size <= kSizeBytesShort) ||
+           (ratio >= kSizeShareShort && ratio <= kSizeShareBeyond && size >= target - kSizeBytesBeyond &&
+            size < target + kSizeBytesBeyond);
 }
 
 }  // namespace
@@ -195,12 +200,18 @@ void VexaImageEncoder::FormLayers(const VexaLayerSearch& search, int64_t target,
     AllocateLayersBySize(search, targets, codedBytesColour);
 }
 
-// The layers have been formed for `target` bytes of code. Forms them anew until the whole file is near `goal`, or as
-// far below it as it must be.
-void VexaImageEncoder::FitFileSize(const VexaLayerSearch& search, int64_t goal, int64_t target) {
+int64_t VexaImageEncoder::MeasureSize(SizeMeasure measure) const {
+    if (measure == SizeMeasure::kFile) return EstimateFileSize();
+    const auto isColour = [&](int32_t c) { return IsColorChannel(options, c); };
+    return ComputePacketBytes(isColour) + SumLayerBytes(isColour);
+}
+
+// The layers have been formed for `target` bytes of code. Forms them anew until what `measure` counts is near `goal`,
+// or as far below it as it must be.
+void VexaImageEncoder::FitSize(const VexaLayerSearch& search, SizeMeasure measure, int64_t goal, int64_t target) {
     struct Trial {
         int64_t target;
-        int64_t fileSize = 0;
+        int64_t size = 0;
         uint32_t numLayers = 0;
 
         bool WasMade() const { return numLayers != 0; }
@@ -210,12 +221,12 @@ void VexaImageEncoder::FitFileSize(const VexaLayerSearch& search, int64_t goal, 
     Trial under{least - 1}, over = beyondFull;
     uint32_t mostLayers = kMostLayers;
     for (int pass = 1;; ++pass) {
-        const Trial trial{target, EstimateFileSize(), options.numLayers};
-        if (IsNearFileSize(trial.fileSize, goal)) return;
-        (trial.fileSize < goal ? under : over) = trial;
+        const Trial trial{target, MeasureSize(measure), options.numLayers};
+        if (IsNearSize(trial.size, goal)) return;
+        (trial.size < goal ? under : over) = trial;
 
-        // The number of layers moves with the target, and over many tiles a layer's headers make a step in the file's
-        // size. Where the goal may lie within such a step, the search goes on without the layer.
+        // The number of layers moves with the target, and over many tiles a layer's headers make a step in the size.
+        // Where the goal may lie within such a step, the search goes on without the layer.
         const uint32_t affordable = under.WasMade() ? under.numLayers : target == least ? 1 : kMostLayers;
         if (over.numLayers > affordable) {
             mostLayers = affordable;
@@ -224,9 +235,9 @@ void VexaImageEncoder::FitFileSize(const VexaLayerSearch& search, int64_t goal, 
         if (over.target - under.target <= 1 || pass == kMaxSizePasses) break;
 
         const Trial& from = under.WasMade() ? under : trial;
-        int64_t step = goal - from.fileSize;
+        int64_t step = goal - from.size;
         if (under.WasMade() && over.WasMade()) {
-            const double share = static_cast<double>(step) / static_cast<double>(over.fileSize - under.fileSize);
+            const double share = static_cast<double>(step) / static_cast<double>(over.size - under.size);
             step = Truncate(std::clamp(share, 0.2, 0.8) * static_cast<double>(over.target - under.target));
         }
         target = std::clamp(from.target + step, under.target + 1, over.target - 1);
@@ -264,14 +275,24 @@ void VexaImageEncoder::AllocateLayers() {
         const int64_t target = ComputeTargetSize(options.rateMode == kVexaRateWeightedQuality);
         FormLayers(search, target, kMostLayers);
         if (options.rateMode == kVexaRateFileSize && !HostGaveTargetCodeBytes(options)) {
-            if (!options.lossless) FitFileSize(search, options.targetFileSize, target);
+            if (!options.lossless) FitSize(search, SizeMeasure::kFile, options.targetFileSize, target);
             const int64_t colourBytes = SumLayerBytes([&](int32_t c) { return IsColorChannel(options, c); });
             StoreTargetCodeBytes(options, AsTarget(colourBytes));
             options.quality = std::clamp(PercentOfFull(colourBytes), 1u, 100u);
-        } else if (options.rateMode == kVexaRateBitsPerPixel && !options.lossless) {
-            // The allowance for headers does not hold for small tiles.
-            const int64_t goal = BytesAt(options.bitsPerPixel);
-            if (EstimateFileSize() > goal + goal / 100 + 600) FitFileSize(search, goal, target);
+        } else if (!options.lossless) {
+            // The allowances for headers that gave `target` do not hold for small tiles, so the size is counted.
+            switch (options.rateMode) {
+                case kVexaRateBitsPerPixel:
+                    FitSize(search, SizeMeasure::kFile, BytesAt(options.bitsPerPixel), target);
+                    break;
+                case kVexaRateCodeBytes:
+                    FitSize(search, SizeMeasure::kColourPackets, options.targetBytes, target);
+                    break;
+                case kVexaRateColourBitsPerPixel:
+                    FitSize(search, SizeMeasure::kColourPackets, BytesAt(options.colourBitsPerPixel), target);
+                    break;
+                default: break;
+            }
         }
     }
     layersFormed = true;
