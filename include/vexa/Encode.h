@@ -81,8 +81,9 @@ VEXA_API int32_t VexaImageNumProgressionStepsInEncodeImage(IVexaImage* image);
 /// been formed, except with kVexaRateNoAllocation. Samples have the component's depth; their maximum is 255 at 8 bits,
 /// but HALF THE RANGE at any other depth (32,768 at 16 bits).
 VEXA_API int32_t VexaImageGetPreviewData(IVexaImage* image, uint32_t tile);
-/// The same for a rectangle of the tile (on the reference grid, at full size), at resolution `levels`. With
-/// `firstComponentOnly`, component 0 alone, as it is coded: the luminance, with useMCT.
+/// The same for a rectangle of the tile (on the reference grid, at full size), at resolution `levels`: the samples
+/// that decoding the rectangle there gives. With `firstComponentOnly`, component 0 alone, as it is coded: the
+/// luminance, with useMCT.
 VEXA_API int32_t VexaImageGetPreviewDataOfRegion(IVexaImage* image, uint32_t tile, uint32_t x0, uint32_t x1,
                                                  uint32_t y0, uint32_t y1, uint32_t levels,
                                                  uint32_t firstComponentOnly);

@@ -43,6 +43,31 @@ TEST(Preview, IsCloseToWhatTheFileDecodesTo) {
     }
 }
 
+TEST(Preview, ShowsARegionAtEachResolutionAsDecodingDoes) {
+    // Lossless, the preview of a region is that window of the decoded file, whose corners T.800 B.5 rounds up. The
+    // transparency is previewed on a route of its own.
+    SyntheticEncoder encoder(150, 120, {8, 8, 8, 8}, {{0, 0}, {117, 75}});
+    encoder.MakeLossless();
+    VexaEncOpt& o = *encoder.options;
+    std::tie(o.numColorChannels, o.useMCT, o.hasTransparency, o.transparencyComponent) = std::tuple(3, 1, 1, 3);
+    ASSERT_EQ(encoder.Encode(), kVexaOk);
+    VexaImageSetAlphaChannelsForPreview(encoder, 0, 1);
+    constexpr std::pair<int32_t, VexaRect> cases[] = {
+        {0, {1, 27, 114, 71}}, {1, {118, 3, 149, 60}}, {2, {6, 90, 13, 99}}, {3, {119, 76, 150, 120}}};
+    for (const auto& [tile, region] : cases) {
+        for (const int32_t reduce : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << tile << " at " << reduce);
+            ASSERT_EQ(VexaImageGetPreviewDataOfRegion(encoder, static_cast<uint32_t>(tile), region.x0, region.x1,
+                                                      region.y0, region.y1, 5 - reduce, 0),
+                      kVexaOk);
+            Samples preview = Colours(encoder, tile);
+            preview.planes.push_back(encoder.Output(tile, 3).planes.at(0));
+            EXPECT_EQ(preview,
+                      DecodeAll(encoder.out.bytes, {.route = Route::kRegion, .reduce = reduce, .region = region}));
+        }
+    }
+}
+
 TEST(Preview, ShowsTheRegionOfInterest) {
     for (const uint32_t rateMode : {kVexaRateQuality, kVexaRateNoAllocation}) {
         RegionEncoder encoder;

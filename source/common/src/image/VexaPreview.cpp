@@ -93,16 +93,12 @@ IVexaImageData PreviewQuantised(const IVexaImageData& samples, const VexaTileEnc
     return Synthesise(samples, params, style, r);
 }
 
-/// Cuts the samples of a tile, at any resolution, down to the same share of them as `region` is of the tile.
-void CropToRegion(IVexaImageData& samples, const VexaRect& tile, const VexaRect& region, int32_t depth) {
+/// Cuts the samples of a tile without its `reduction` finest resolutions down to what `region` covers there, as
+/// decoding maps it (T.800 B-14).
+void CropToRegion(IVexaImageData& samples, const VexaRect& tile, const VexaRect& region, int reduction, int32_t depth) {
     if (region == tile) return;
-    const auto column = [&](int32_t x) {
-        return static_cast<int32_t>(int64_t{x - tile.x0} * samples.width / Width(tile));
-    };
-    const auto row = [&](int32_t y) {
-        return static_cast<int32_t>(int64_t{y - tile.y0} * samples.height / Height(tile));
-    };
-    samples.Crop({column(region.x0), row(region.y0), column(region.x1), row(region.y1)}, depth);
+    const VexaRect from = MapRectToLowerRes(tile, reduction), part = MapRectToLowerRes(region, reduction);
+    samples.Crop(Translate(part, -from.x0, -from.y0), depth);
 }
 
 }  // namespace
@@ -111,13 +107,14 @@ void VexaImageEncoder::PreviewExtraChannel(int32_t tile, int32_t c, const VexaRe
     const VexaRect rect = tiles.geometry->GetTileRect(tile);
     const int32_t depth = tiles.geometry->GetDepth(c);
     IVexaImageData samples = imageDataSource.GetComponentBuffer(c, tile, kVexaOutOfMemory);
-    if (const int levels = tiles.maxRes - r; levels != 0) {
+    const int levels = tiles.maxRes - r;
+    if (levels != 0) {
         samples = ImportSamples(samples, depth, kVexaIntegerSamples);
         FwdDWT53({Locked<int32_t>(samples.GetImageBuffer()).get(), Width(rect)}, rect, levels);
         samples = samples.CopyCorner(MapRectToLowerRes(rect, levels));
         samples.ConvertToOutput(depth, PreviewFormat(depth));
     }
-    CropToRegion(samples, rect, region, depth);
+    CropToRegion(samples, rect, region, levels, depth);
     tiles.Of(tile)[c].SetOutput(std::move(samples));
 }
 
@@ -169,7 +166,7 @@ void VexaImageEncoder::PreviewColourChannels(int32_t tile, const VexaRect& regio
     for (int32_t c = 0; c < count; ++c) {
         const int32_t depth = tiles.geometry->GetDepth(c);
         planes[c].ConvertToOutput(depth, PreviewFormat(depth));
-        CropToRegion(planes[c], rect, region, depth);
+        CropToRegion(planes[c], rect, region, tiles.maxRes - r, depth);
         tiles.Of(tile)[c].SetOutput(std::move(planes[c]));
         tiles.Of(tile)[c].dataValid |= isCoded && !options.isIrreversible;
     }
