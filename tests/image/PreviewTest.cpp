@@ -1,4 +1,5 @@
 #include <cmath>
+#include <numeric>
 
 #include "support/Testing.h"
 
@@ -65,6 +66,48 @@ TEST(Preview, ShowsARegionAtEachResolutionAsDecodingDoes) {
             EXPECT_EQ(preview,
                       DecodeAll(encoder.out.bytes, {.route = Route::kRegion, .reduce = reduce, .region = region}));
         }
+    }
+}
+
+TEST(Preview, WithoutRateAllocationShowsWhatTheFileHolds) {
+    // The preview quantises with the encoder's steps, so it is as far from the picture as the decoded file.
+    struct Case {
+        std::vector<uint32_t> depths;
+        uint32_t quality;
+        float gainScale;
+        bool hasRegion;
+    };
+    const Case cases[] = {{kRgb, 20, 0, false}, {kRgb, 50, 0, false},    {kRgb, 70, 0, false},
+                          {kRgb, 90, 0, false}, {kRgb, 70, 2.5f, false}, {{8}, 70, 0, false},
+                          {{12}, 40, 0, false}, {kRgb, 40, 0, true},     {kRgb, 70, 2.5f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        std::unique_ptr<Encoder> encoder;
+        if (c.hasRegion) {
+            encoder = std::make_unique<RegionEncoder>();
+        } else {
+            encoder = std::make_unique<SyntheticEncoder>(150, 120, c.depths);
+        }
+        VexaEncOpt& o = *encoder->options;
+        std::tie(o.rateMode, o.quality, o.gainScale) = std::tuple(kVexaRateNoAllocation, c.quality, c.gainScale);
+        ASSERT_EQ(encoder->Encode(), kVexaOk);
+        ASSERT_EQ(VexaImageGetPreviewData(*encoder, 0), kVexaOk);
+        const auto colours = static_cast<int32_t>(o.numColorChannels);
+        Samples preview = encoder->Output(0, 0);
+        for (int32_t k = 1; k < colours; ++k) preview.planes.push_back(encoder->Output(0, k).planes.at(0));
+        const double peak = (1 << c.depths[0]) - 1;
+        if (c.depths[0] != 8) {  // The preview has half the range.
+            for (auto& plane : preview.planes) {
+                for (uint32_t& sample : plane)
+                    sample = static_cast<uint32_t>(std::lround(sample * peak / (1 << (c.depths[0] - 1))));
+            }
+        }
+        std::vector<size_t> selected(static_cast<size_t>(colours));
+        std::iota(selected.begin(), selected.end(), 0);
+        const Samples picture = encoder->samples.Select(selected);
+        const double shown = Psnr(preview, picture, peak),
+                     held = Psnr(DecodeAll(encoder->out.bytes).Select(selected), picture, peak);
+        EXPECT_NEAR(shown, held, 0.3);
     }
 }
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float VexaPreviewChromaWeights[] = {3.9172f, 2.13847f, 2.13847f};
-
 VexaOutputFormat PreviewFormat(int32_t depth) {
     return {static_cast<uint32_t>(depth), depth == 8 ? 255u : 1u << (depth - 1)};
 }
@@ -67,30 +65,16 @@ IVexaImageData PreviewCoded(const IVexaImageData& samples, const VexaTileEncPara
     return Synthesise(samples, params, quantised.style, r);
 }
 
-/// Without rate allocation nothing is cut, and the loss is that of the quantiser.
+/// Without rate allocation nothing is cut, and the loss is that of the encoder's quantiser.
 IVexaImageData PreviewQuantised(const IVexaImageData& samples, const VexaTileEncParams& params, int r) {
-    const VexaBlockLayout& layout = params.layout;
-    const VexaBandValues coarse = ComputeStepsFromQuality(params.StepModel(params.gainScale), params.quality);
-    const VexaBandValues steps = params.regionMask ? ComputeStepsFromQuality(params.StepModel(1), 100) : coarse;
-    const VexaQuantStyle style = ComputeExpMantFromSteps(steps, params.depth, layout.levels, true);
+    const VexaQuantisedPlane quantised = TransformTileComponent(params, samples);
     samples.VisitPlane([&]<class T>(Plane<T> plane) {
-        FwdDWT(plane, layout.rect, layout.levels, ComputeStepsFromExpMant(style, params.depth, layout.levels));
         if constexpr (std::is_same_v<T, float>) {
-            if (params.regionMask) {
-                const VexaROIMaskPlane region({params.regionMask, Width(layout.rect)}, layout.rect, layout.levels,
-                                              true);
-                for (int b = 0; b < NumBands(r); ++b) {
-                    const VexaBandDesc band = GetBandDesc(layout.rect, layout.levels, b);
-                    ForEachCoefficient(plane, region, band, band.rect, [&](float& value, bool inside) {
-                        if (!inside) value = Coarsen(value, coarse[b] / steps[b]);
-                    });
-                }
-            }
             for (float& value : std::span(plane.data, samples.NumSamples()))
                 value = static_cast<float>(RoundToInt(value));
         }
     });
-    return Synthesise(samples, params, style, r);
+    return Synthesise(samples, params, quantised.style, r);
 }
 
 /// Cuts the samples of a tile without its `reduction` finest resolutions down to what `region` covers there, as
@@ -157,7 +141,6 @@ void VexaImageEncoder::PreviewColourChannels(int32_t tile, const VexaRect& regio
             params.roiMaxShift = isShifted(tiles.Of(tile)[c]);
             planes[c] = PreviewCoded(planes[c], params, *tiles.Of(tile)[c].encContext, r);
         } else {
-            params.chromaWeight = count != 1 && c < 3 ? 1 / VexaPreviewChromaWeights[c] : 1.0f;
             planes[c] = PreviewQuantised(planes[c], params, r);
         }
     }
