@@ -62,8 +62,8 @@ VEXA_API int32_t VexaImageGetDecodedImage(IVexaImage* image, uint32_t quality, u
 /// the first. The second is an estimate: a low PSNR target can make a shorter one.
 VEXA_API int32_t VexaImageGetMaxCodeStreamLength(IVexaImage* image);
 VEXA_API int32_t VexaImageGetMinCodeStreamLength(IVexaImage* image);
-/// About the bytes that all the extra channels, or the transparency, take if they are written; -1 until layers are
-/// formed.
+/// About the bytes that all the extra channels, or the transparency, take if they are written with the layers last
+/// formed; -1 until layers are formed.
 VEXA_API int32_t VexaImageGetAlphaChannelCodeStreamSize(IVexaImage* image);
 VEXA_API int32_t VexaImageGetTransparencyCodeStreamSize(IVexaImage* image);
 /// A length of `bytes` in one progression order, restated for another; -1 for an order that is not written.

@@ -192,6 +192,30 @@ TEST(Rate, AnswersSizeQueries) {
     EXPECT_NEAR(static_cast<double>(encoder.out.bytes.size()), estimate - transparency, 200);
 }
 
+TEST(Rate, SizesTheExtraChannelsForTheLayersLastFormed) {
+    // Each layer adds an empty packet of the extra channels to every tile, so a size found for another count is stale.
+    using Answer = std::tuple<uint32_t, int32_t, int32_t>;  // The layers, the extra channels' size, the transparency's.
+    const auto form = [](SyntheticEncoder& encoder, uint32_t quality) {
+        EXPECT_EQ(VexaImageOptimizeImage(encoder, quality, nullptr, nullptr), kVexaOk);
+        return Answer{encoder.options->numLayers, VexaImageGetAlphaChannelCodeStreamSize(encoder),
+                      VexaImageGetTransparencyCodeStreamSize(encoder)};
+    };
+    const auto make = [](SyntheticEncoder& encoder) {
+        VexaEncOpt& o = *encoder.options;
+        std::tie(o.numColorChannels, o.transparencyComponent, o.hasTransparency) = std::tuple(3, 3, 1);
+        EXPECT_EQ(encoder.Compress(), kVexaOk);
+    };
+    for (const auto& [first, then] : {std::pair(100u, 1u), std::pair(1u, 100u)}) {
+        SyntheticEncoder again(128, 128, {8, 8, 8, 8, 8}, {{0, 0}, {64, 64}}),
+            fresh(128, 128, {8, 8, 8, 8, 8}, {{0, 0}, {64, 64}});
+        make(again);
+        make(fresh);
+        const Answer before = form(again, first), after = form(again, then);
+        ASSERT_NE(std::get<0>(before), std::get<0>(after));
+        EXPECT_EQ(after, form(fresh, then)) << first;
+    }
+}
+
 TEST(Rate, LeavesATransparencyThatIsNotWrittenOutOfTheShortestFile) {
     SyntheticEncoder with(128, 128, {8, 8}), without(128, 128, {8});
     VexaEncOpt& o = *with.options;

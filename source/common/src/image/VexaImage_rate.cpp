@@ -248,6 +248,9 @@ void VexaImageEncoder::FitSize(const VexaLayerSearch& search, SizeMeasure measur
 }
 
 void VexaImageEncoder::AllocateLayers() {
+    // The extra channels' packets are as many as the layers, and the tiles may have been coded again.
+    alphaSizeCache.reset();
+    transparencySizeCache.reset();
     if (options.rateMode == kVexaRateNoAllocation) {
         layersFormed = true;
         return;
