@@ -30,8 +30,18 @@ extern "C" {
 /// is destroyed. Returns a status; after a failure the image can only be destroyed.
 ///
 /// `tempBase` is a seekable stream of the same table, opened once for writing and once for reading; what is written
-/// through one handle must be readable through the other. Without it (NULL), compressing fails with kVexaOutOfMemory
-/// once the rate-distortion data pass 10 MiB. kVexaRateNoAllocation has none, and does not open the stream.
+/// through one handle must be readable through the other. It takes the pages of the rate-distortion hulls from which
+/// the layers are formed: those of the colour channels' code-blocks, 6 bytes for each of up to 99 points, about 30 to
+/// 40 bytes a block for a photograph and 90 for noise. One page of them is in memory, allocated whole with the first
+/// block: 5 MiB with the stream, 10 MiB without. With the stream, the records of the code-blocks (12 bytes each) also
+/// have pages, of 2 MiB. Nothing is written until a page is full; then the page goes to the stream, and forming the
+/// layers reads the pages back at each step of its search (1.7 GB for 14 MB of hulls). In 32 x 32 blocks, an RGB image
+/// writes to the stream from about 20 megapixels of noise or 45 of a photograph on. Without the stream (NULL),
+/// compressing fails with kVexaOutOfMemory once the hulls pass 10 MiB, at twice those sizes; with it, once they pass
+/// 256 pages.
+/// Everything else stays in memory either way, the coded bytes above all: a lossless photograph of 2268 x 1512 takes
+/// 48 MiB with the stream and 52 MiB without. kVexaRateNoAllocation and streamed output build no hulls, and the first
+/// does not open the stream.
 VEXA_API int32_t VexaImageInitEncoderEx(IVexaImage* image, VexaEncOpt* options, void* base, void* tempBase,
                                         VexaStreamProcsEx* procs, VexaClientProcs* clientProcs);
 VEXA_API int32_t VexaImageInitEncoder(IVexaImage* image, VexaEncOpt* options, void* base, void* tempBase,

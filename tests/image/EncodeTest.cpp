@@ -221,6 +221,21 @@ TEST(Encode, NeedsNoTemporaryStreamForASmallImage) {
     EXPECT_EQ(encoder.Encode(), kVexaOk);
 }
 
+// Nothing is cut from a streamed tile, so no mode keeps anything of it for later: not the page of hulls, which is
+// 10 MiB without a temporary stream and 5 MiB with one.
+TEST(Encode, HoldsOneTileWhenStreamed) {
+    for (const uint32_t rateMode : {kVexaRateQuality, kVexaRateFileSize, kVexaRateNoAllocation}) {
+        for (const bool hasTemp : {false, true}) {
+            SyntheticEncoder encoder(64, 64, kRgb, {{0, 0}, {32, 32}});
+            encoder.options->rateMode = rateMode;
+            encoder.hasTemp = hasTemp;
+            Host().cap = 4 << 20;
+            EXPECT_EQ(encoder.Encode(true), kVexaOk) << rateMode << hasTemp;
+            EXPECT_TRUE(encoder.temp.bytes.empty());
+        }
+    }
+}
+
 namespace {
 
 std::string progressLog;

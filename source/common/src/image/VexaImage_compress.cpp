@@ -159,7 +159,9 @@ VexaTileEncParams VexaImageEncoder::ParamsOf(int32_t tile, int32_t c, const Owne
         .gainScale = own.gainScale,
         .chromaWeight = options.useMCT && c < 3 ? kChromaWeights[c] : 1.0f,
         .nominalTile = {0, 0, static_cast<int32_t>(siz.XTsiz), static_cast<int32_t>(siz.YTsiz)},
-        .buildHulls = options.rateMode != kVexaRateNoAllocation && IsColorChannel(options, c),
+        // A streamed tile is written whole, so nothing would ever read its hulls.
+        .buildHulls =
+            options.rateMode != kVexaRateNoAllocation && stage != Stage::kStreaming && IsColorChannel(options, c),
         .regionMask = component.isAlpha ? nullptr : regionMask.data(),
         .roiMaxShift = options.alphaMode == kVexaAlphaShift,
     };
