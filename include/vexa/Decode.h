@@ -78,9 +78,10 @@ VEXA_API bool VexaImageIncrementalDecodingIsEnabled(IVexaImage* image);
 /// The least budget depends on the file and on r, but not on the region or the orientation. Each component takes
 /// 0.4 MiB, some hundred bytes for each code-block of the largest tile (more with many layers), and 12 bytes for each
 /// sample of one to four code-blocks in each of the 3r + 1 subbands. A small RGB image with five levels and blocks of
-/// 64 x 64 needs 3.5 MiB at full size and 1.4 MiB at resolution 0; a photograph of 2268 x 1512 pixels in one tile,
-/// 7 MiB. Planning reads nothing, so try a larger budget until one fits. On a stream that cannot seek, the coded data
-/// of one row of tiles come on top.
+/// 64 x 64 needs 3.5 MiB at full size and 1.4 MiB at resolution 0; a lossless photograph of 2268 x 1512 pixels in one
+/// tile, 7 MiB in one layer of such blocks, and 8.7 MiB in the six layers of 32 x 32 blocks that this encoder makes.
+/// Planning reads nothing, so try a larger budget until one fits. On a stream that cannot seek, the coded data of one
+/// row of tiles come on top.
 VEXA_API VexaSize VexaImageEstimateSizeofRegionToDecode(IVexaImage* image, uint32_t r, uint64_t budget,
                                                         VexaPoint corner0, VexaPoint corner1);
 /// Decodes the next step, which lies within one tile. Call it until VexaImageCompletedDecoding, OR UNTIL IT FAILS:

@@ -7,8 +7,9 @@
 //
 // Then VexaImageDestroy and VexaEncOptDestroy. Options that cannot be honoured give kVexaBadArgument before anything is
 // written: among them subsampled components, depths above 26 bits, RPCL and PCRL, more than 255 tile-parts in a tile,
-// more than 65,535 tiles, and a tile that crosses a multiple of 32,768. (An image of 32,767 or more either way can be
-// written, but not read by this library.) Failures: see Image.h.
+// more than 65,535 tiles, a tile that crosses a multiple of 32,768, and a tile size of 0. (A reference grid of 32,767
+// or more either way, offset included, is written, but this library's decoder refuses it with kVexaOutOfRange.)
+// Failures: see Image.h.
 //
 // From 8 bits on, and outside kVexaRateNoAllocation, the 9/7 wavelet quantises with a step of 1 at the finest. At 8
 // bits that caps the quality near 50 dB for grey and 47 dB for RGB, as this library decodes the file. A decoder that
@@ -50,9 +51,10 @@ VEXA_API int32_t VexaImageInitEncoder(IVexaImage* image, VexaEncOpt* options, vo
 /// Fetch the samples of every tile, or of one, and code them in memory. Refused once writing has begun.
 VEXA_API int32_t VexaImageCompressImage(IVexaImage* image);
 VEXA_API int32_t VexaImageCompressTile(IVexaImage* image, uint32_t tile);
-/// Forms the quality layers and writes the file, once. `quality` is the percentage for the quality rate modes. For a
-/// number of code bytes or a bit rate it only spaces the layers, and the other modes ignore it. `*bytes` receives the
-/// length of the file PLUS 8, and `*psnr` -1; both may be NULL. A failure may leave a partial file.
+/// Forms the quality layers and writes the file, once. `quality` is the percentage for the quality rate modes, where 0
+/// counts as 1 and more than 100 as 100. For a number of code bytes or a bit rate it only spaces the layers, and the
+/// other modes ignore it (see VexaRateMode). `*bytes` receives the length of the file PLUS 8, and `*psnr` -1; both may
+/// be NULL. A failure may leave a partial file.
 VEXA_API int32_t VexaImageEncodeImage(IVexaImage* image, uint32_t quality, uint32_t* bytes, float* psnr);
 
 /// Writes the boxes and the main header; `*length` (may be NULL) receives their length.

@@ -14,14 +14,20 @@ class IVexaImageData;
 
 enum VexaBufferType : uint32_t { kVexaIntegerSamples = 0, kVexaFloatSamples = 1 };
 
-/// How the encoder gets the samples of a tile. A callback returns a new handle of the memory table, which the library
-/// frees. To fail the call it sets `*error`, which becomes the status; NULL without an error gives kVexaBadArgument.
-/// Previews and zooms ask for a tile again, and some of them report any error as kVexaOutOfMemory.
+/// How the encoder gets the samples of a tile. A callback returns a new handle of the memory table that holds the
+/// tile's rectangle within the image (VexaImageGeometryGetTileBoundingBox), so a tile at the right or bottom edge, or
+/// after an offset, is smaller than the tile size. Its rows follow one another in the layouts above, at the
+/// component's depth, with no padding but that of a packed row. The library writes its tag into the handle, locks and
+/// unlocks it as it reads, and frees it: the host hands it over unlocked and does not use it again. To fail the call
+/// the callback sets `*error`, which becomes the status; NULL without an error gives kVexaBadArgument. Compressing a
+/// tile asks once for its interleaved colours and once for each component that `getComponent` gives; previews and
+/// zooms ask again, and some of them report any error as kVexaOutOfMemory.
 struct VEXA_API VexaImageDataProcs {
     void* client;
-    /// The colour channels, interleaved; they must be of one depth. May be NULL.
+    /// The colour channels, interleaved; they must be of one depth. One call serves all of them. May be NULL.
     VexaHandle (*getInterleavedTile)(void* client, int32_t tile, int32_t* error);
-    /// One component. May be NULL if `getInterleavedTile` is given and every component is a colour channel.
+    /// One component: every component without `getInterleavedTile`, else the extra channels, the alpha component
+    /// among them. May be NULL if `getInterleavedTile` is given and every component is a colour channel.
     VexaHandle (*getComponent)(void* client, int32_t component, int32_t tile, int32_t* error);
 };
 

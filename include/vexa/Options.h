@@ -11,6 +11,13 @@ struct VEXA_API VexaClientData {
 };
 
 /// How the encoder chooses the size of the file. Any other value acts as kVexaRateQuality.
+///
+/// Two percentages take part. The argument of VexaImageEncodeImage is the target of kVexaRateQuality,
+/// kVexaRateQualityAlt and kVexaRateWeightedQuality, and it spaces the layers that lead up to the target of
+/// kVexaRateCodeBytes, kVexaRateBitsPerPixel and kVexaRateColourBitsPerPixel; the other modes, and `lossless`, ignore
+/// it. The options' `quality`, as it is when the tiles are compressed, sets the steps of kVexaRateNoAllocation and
+/// coarsens the finest bands of kVexaRateWeightedQuality. Until an encode or an optimisation has taken its argument,
+/// it also stands in for that (in VexaImageFindQualityNumbersEmbedded and the progress total).
 enum VexaRateMode : uint32_t {
     kVexaRateQuality = 0,     ///< A percentage of the coded bytes: the argument of VexaImageEncodeImage.
     kVexaRateQualityAlt = 2,  ///< The same.
@@ -21,7 +28,11 @@ enum VexaRateMode : uint32_t {
     /// the 5/3 wavelet above 8 bits may fall up to 3.5 dB short of a target above 45 dB. With useMCT it is that of the
     /// luminance, which the 5/3 wavelet exceeds by about 4 dB to make up for the chroma.
     kVexaRatePsnr = 4,
-    kVexaRateNoAllocation = 5,  ///< Nothing is cut: `quality` sets the 9/7 step sizes. Needs no temporary stream.
+    /// Nothing is cut: `quality` sets the 9/7 step sizes, and the 5/3 wavelet loses nothing. With a region of
+    /// interest, the 9/7 wavelet gives the region the steps of quality 100 and only the background those of `quality`,
+    /// whatever `alphaWeight` is: at quality 10 a photograph of 2268 x 1512 takes 50,871 bytes, and 322,985 with a
+    /// region of 512 x 512. The 5/3 wavelet codes the same with a region as without. Needs no temporary stream.
+    kVexaRateNoAllocation = 5,
     /// `targetBytes` of the colour channels' packets: their code and its headers, without SOP or EPH markers.
     kVexaRateCodeBytes = 6,
     kVexaRateBitsPerPixel = 9,         ///< `bitsPerPixel`, of the whole file as kVexaRateFileSize counts it.
@@ -38,7 +49,8 @@ enum VexaAlphaMode : uint32_t {
     /// background; the final LL band counts as region. Where the shift would take more than 31 bit-planes, as it always
     /// does from 13 bits of depth on, the encoder changes the mode to the next.
     kVexaAlphaShift = 1,
-    /// The code-blocks that touch the region weigh more when the layers are formed.
+    /// The code-blocks that touch the region weigh more when the layers are formed. kVexaRateNoAllocation forms none,
+    /// and favours the region by its steps instead.
     kVexaAlphaWeight = 2,
 };
 
@@ -62,14 +74,15 @@ struct VEXA_API VexaEncOpt {
     uint32_t hasAlpha;
     int32_t alphaComponent;       ///< [-1]
     uint32_t alphaMode;           ///< A VexaAlphaMode [1]; the encoder makes it 2 with kVexaRateNoAllocation.
-    uint32_t alphaWeight;         ///< [100]; 1 is no preference, 100 weighs 256 times.
+    uint32_t alphaWeight;         ///< [100]; 1 is no preference, 100 weighs 256 times. Not read without layers.
     uint32_t writeExtraChannels;  ///< [1]; 0 drops the transparency too.
     uint32_t numColorChannels;    ///< [all components]; lower it to have a transparency or an alpha component.
     uint32_t hasTransparency;
     uint32_t writeTransparency;      ///< [1]
     uint32_t transparencyComponent;  ///< [kept]
     uint32_t transparencyType;       ///< kVexaOpacityChannel [1] or kVexaPremultipliedChannel.
-    uint32_t useMCT;                 ///< Transform the first three colour channels, which must be of one depth.
+    /// [0], also for RGB: set it to transform the first three colour channels, which must be of one depth.
+    uint32_t useMCT;
     uint32_t unused1;
 
     // All of these are borrowed.
@@ -92,7 +105,10 @@ struct VEXA_API VexaEncOpt {
     uint32_t isIrreversible;  ///< The 9/7 wavelet [1] or the 5/3 (0).
     uint32_t rateMode;        ///< A VexaRateMode.
     uint32_t lossless;        ///< Keep every coded byte. That is exact only with the 5/3 wavelet.
-    uint32_t quality;         ///< [kept], 1 to 100. The encoder stores the percentage that a file size stands for.
+    /// [kept], 1 to 100; 0 counts as 1 and more as 100, but for the steps of kVexaRateNoAllocation, which 0 makes
+    /// coarser than 1. The encoder stores the percentage that a file size stands for. Which quality counts where: see
+    /// VexaRateMode.
+    uint32_t quality;
     uint32_t targetFileSize;  ///< [kept]
     uint32_t targetBytes;     ///< [kept]. Of the colour channels' packets.
     uint32_t unused2[2];
@@ -147,7 +163,9 @@ extern "C" {
 /// Zeroed options that the host initialises and destroys; NULL when out of memory.
 VEXA_API VexaEncOpt* VexaEncOptCreate();
 /// Sets the defaults, for an image of components of one depth. A geometry and arrays that the options held are NOT
-/// freed, and become the host's (VexaImageGeometryDestroy). 0 or kVexaOutOfMemory.
+/// freed, and become the host's (VexaImageGeometryDestroy). 0 or kVexaOutOfMemory. A tile size of 0 either way is taken
+/// here and refused by VexaImageInitEncoderEx, with kVexaBadArgument; a tile larger than the image makes one tile. A
+/// grid of 32,767 or more either way is written, but this library's decoder refuses it with kVexaOutOfRange.
 VEXA_API int32_t VexaEncOptInitToDefaults(VexaEncOpt* options, uint32_t width, uint32_t height, uint32_t tileWidth,
                                           uint32_t tileHeight, int32_t numComponents, uint32_t bitDepth);
 /// The same with a copy of `geometry`; kVexaBadArgument if that is NULL.

@@ -155,6 +155,17 @@ TEST(Encode, RefusesBeforeItWrites) {
     }
 }
 
+TEST(Encode, RefusesATileSizeOf0OnlyWhenItStarts) {
+    for (const auto& [tileWidth, tileHeight] : {std::pair(0u, 8u), std::pair(8u, 0u), std::pair(0u, 0u)}) {
+        SyntheticEncoder encoder(8, 8);
+        const Owner<IVexaImageGeometry> replaced(encoder.options->geometry, VexaImageGeometryDestroy);
+        ASSERT_EQ(VexaEncOptInitToDefaults(encoder.options.get(), 8, 8, tileWidth, tileHeight, 3, 8), kVexaOk);
+        EXPECT_EQ(encoder.Init(), kVexaBadArgument);
+        EXPECT_EQ(VexaImageGetErrorDetails(encoder).code, kVexaBadArgument);
+        EXPECT_TRUE(encoder.out.bytes.empty());
+    }
+}
+
 TEST(Encode, KeepsItsCallsInOrder) {
     const Tiling twoTiles{{0, 0}, {8, 8}};
     SyntheticEncoder whole(16, 8, kRgb, twoTiles), plain(16, 8, kRgb, twoTiles);

@@ -43,6 +43,26 @@ TEST(Rate, QualityIsAShareOfTheFullSize) {
     EXPECT_NEAR(Encode(kVexaRateQuality, Quality(0)).size / full.size, 0.01, 0.01);
 }
 
+TEST(Rate, TakesAQualityBeyondItsRangeAsTheNearerEnd) {
+    const auto encode = [](uint32_t rateMode, uint32_t percent) {
+        SyntheticEncoder encoder(64, 64);
+        encoder.options->rateMode = rateMode;
+        encoder.options->quality = percent;
+        EXPECT_EQ(encoder.Encode(), kVexaOk);
+        return encoder.out.bytes;
+    };
+    for (const uint32_t rateMode : {kVexaRateQuality, kVexaRateWeightedQuality, kVexaRateNoAllocation}) {
+        const Bytes full = encode(rateMode, 100);
+        EXPECT_EQ(encode(rateMode, 101), full) << rateMode;
+        EXPECT_EQ(encode(rateMode, UINT32_MAX), full) << rateMode;
+        if (rateMode != kVexaRateNoAllocation) {
+            EXPECT_EQ(encode(rateMode, 0), encode(rateMode, 1)) << rateMode;
+        }
+    }
+    // There the percentage chooses the steps, and 0 chooses coarser ones than 1.
+    EXPECT_LT(encode(kVexaRateNoAllocation, 0).size(), encode(kVexaRateNoAllocation, 1).size());
+}
+
 TEST(Rate, ReachesASizeAtEveryDepth) {
     constexpr double kBytesPerBit = kSide * kSide / 8;
     for (const uint32_t depth : {6, 8, 12}) {
