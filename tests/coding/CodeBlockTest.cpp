@@ -30,7 +30,8 @@ struct RandomBlock {
     }
 
     template <class T>
-    std::vector<T> Decode(std::span<const uint8_t> bytes, int numBitPlanes, int numPasses, bool isCausal) const {
+    std::vector<T> Decode(std::span<const uint8_t> bytes, int numBitPlanes, int numPasses, bool isCausal,
+                          VexaReconstructionRule rule = VexaReconstructionRule::kLibrary) const {
         VexaBlkAllocator arena;
         auto* layer = static_cast<VexaCodeBlockLayer*>(arena.Alloc(sizeof(VexaCodeBlockLayer) + bytes.size()));
         *layer = {nullptr, static_cast<uint32_t>(bytes.size()), numPasses};
@@ -38,8 +39,8 @@ struct RandomBlock {
         VexaBandCoding band{{}, orientation, std::nullopt};
         band.style.verticallyCausal = isCausal;
         std::vector<T> result(values.size());
-        VexaT1Dec().DecodeCodeBlock({layer, layer, numPasses, static_cast<int16_t>(numBitPlanes), 3, true}, band, cell,
-                                    Plane<T>{result.data(), Width(cell)});
+        VexaT1Dec(rule).DecodeCodeBlock({layer, layer, numPasses, static_cast<int16_t>(numBitPlanes), 3, true}, band,
+                                        cell, Plane<T>{result.data(), Width(cell)});
         return result;
     }
 
@@ -80,6 +81,37 @@ TEST(CodeBlock, CanBeCutAfterAnyPassAtTheErrorClaimed) {
             // Also the little error that is left after deep planes is claimed to its first digits.
             ASSERT_NEAR(error, coded.distortion[k], 1e-6 * error + 1e-12 * coded.distortion[0])
                 << seed << ", pass " << k;
+        }
+    }
+}
+
+// After the cleanup pass of plane p, every magnitude is known down to p; the rules differ in what they add for the p
+// planes below: the library's (2^p - 1) / 2 on the 9/7 path and nothing on the 5/3 path, the mid-interval rule 2^p / 2
+// on both, but nothing where the 5/3 path has every plane.
+TEST(CodeBlock, PutsACoefficientWhereItsRuleSaysAfterEveryBitPlane) {
+    VexaT1Enc encoder;
+    constexpr auto kMid = VexaReconstructionRule::kMidInterval, kLibrary = VexaReconstructionRule::kLibrary;
+    for (uint32_t seed = 1; seed < 30; ++seed) {
+        const RandomBlock block(seed);
+        const VexaCodedBlock& coded = block.Encode(encoder);
+        for (int k = 1; k <= coded.NumPasses(); k += 3) {
+            const std::span<const uint8_t> bytes = coded.bytes.first(coded.passEnds[k]);
+            const int p = coded.numBitPlanes - PlanesCompletedBy(k);
+            const auto expected = [&](int32_t value, bool isInteger, VexaReconstructionRule rule) {
+                const double unit = std::ldexp(1.0, p), known = std::floor(std::abs(value) / unit) * unit;
+                double offset = rule == kMid ? unit / 2 : isInteger ? 0 : (unit - 1) / 2;
+                if (isInteger && p == 0) offset = 0;
+                return known == 0 ? 0.0 : std::copysign(known + offset, value);
+            };
+            for (const VexaReconstructionRule rule : {kLibrary, kMid}) {
+                const std::vector<int32_t> integers = block.Decode<int32_t>(bytes, coded.numBitPlanes, k, false, rule);
+                const std::vector<float> floats = block.Decode<float>(bytes, coded.numBitPlanes, k, false, rule);
+                for (size_t i = 0; i < block.values.size(); ++i) {
+                    ASSERT_EQ(integers[i], expected(block.values[i], true, rule)) << seed << ", pass " << k;
+                    const double real = expected(block.values[i], false, rule);
+                    ASSERT_NEAR(floats[i], real, 3e-7 * std::abs(real)) << seed << ", pass " << k;
+                }
+            }
         }
     }
 }

@@ -21,13 +21,24 @@ void RequirePlausiblePasses(const VexaCodeBlock& block) {
 /// What the decisions of one bit-plane do to a coefficient, by its sign.
 template <class T>
 struct PlaneValue {
-    /// A magnitude carries the share `offset` of the 2^plane - 1 that its unknown bits may add.
-    PlaneValue(int32_t plane, float offset) {
+    PlaneValue(int32_t plane, VexaReconstructionRule rule, bool isInteger) {
         using Real = std::common_type_t<T, float>;
         const Real weight = std::ldexp(Real{1}, plane);
-        const auto first = static_cast<T>(weight + (weight - 1) * offset);
-        const auto zero = static_cast<T>(-weight * offset);
-        const auto one = static_cast<T>(weight - weight * offset);
+        // What a magnitude known down to this plane is raised by, and what deciding this plane takes from the raise of
+        // the plane above.
+        Real offset, change;
+        if (rule == VexaReconstructionRule::kLibrary) {
+            const float share = isInteger ? 0 : 0.5f;  // Of the 2^plane - 1 that its unknown bits may add.
+            offset = (weight - 1) * share;
+            change = weight * share;
+        } else {
+            const auto midpoint = [&](int32_t p) { return isInteger && p <= 0 ? Real{0} : std::ldexp(Real{1}, p - 1); };
+            offset = midpoint(plane);
+            change = midpoint(plane + 1) - offset;
+        }
+        const auto first = static_cast<T>(weight + offset);
+        const auto zero = static_cast<T>(-change);
+        const auto one = static_cast<T>(weight - change);
         significant = {first, -first};
         refinement = {zero, one, -zero, -one};
     }
@@ -116,8 +127,8 @@ VexaT1Dec::Segment VexaT1Dec::TakeSegment(VexaCodeBlockLayer*& layer, int32_t mo
 }
 
 template <class T>
-void VexaT1Dec::DecodePasses(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell, float offset,
-                             VexaBlockState<VexaDecodedGroup<T>>& state) {
+void VexaT1Dec::DecodePasses(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell,
+                             bool isInteger, VexaBlockState<VexaDecodedGroup<T>>& state) {
     RequirePlausiblePasses(block);
     const VexaCodeBlockStyle& style = band.style;
     state.Reset(Width(cell), Height(cell), band.orientation, style.verticallyCausal);
@@ -130,7 +141,7 @@ void VexaT1Dec::DecodePasses(const VexaCodeBlock& block, const VexaBandCoding& b
         PassDecoder<T, VexaArithDecoder> mq{{codeBytes, contexts}, nullptr};
         PassDecoder<T, VexaRawDecoder> raw{VexaRawDecoder(rawBytes), nullptr};
         for (const int32_t end = pass + segment.numPasses; pass < end; ++pass) {
-            const PlaneValue<T> value(block.numBitPlanes - 1 - PlanesCompletedBy(pass), offset);
+            const PlaneValue<T> value(block.numBitPlanes - 1 - PlanesCompletedBy(pass), rule, isInteger);
             mq.value = raw.value = &value;
             const VexaPassType type = PassTypeOf(pass);
             if (!style.IsRaw(pass)) {
@@ -151,14 +162,17 @@ void VexaT1Dec::DecodePasses(const VexaCodeBlock& block, const VexaBandCoding& b
 void VexaT1Dec::DecodeCodeBlock(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell,
                                 Plane<float> out) {
     if (!block.firstLayer || block.numBitPlanes == 0) return DeliverZeros(cell, out);
-    const auto descale = [region = band.region.value_or(VexaRegionScaling{})](double value) {
-        return static_cast<float>(Limit<double>(DescaleWithOffsets(value, region), -FLT_MAX, FLT_MAX));
+    // The middle of an interval is scaled with it.
+    const auto descale = [region = band.region.value_or(VexaRegionScaling{}), this](double value) {
+        const double descaled =
+            rule == VexaReconstructionRule::kLibrary ? DescaleWithOffsets(value, region) : Descale(value, region);
+        return static_cast<float>(Limit<double>(descaled, -FLT_MAX, FLT_MAX));
     };
     if (block.numBitPlanes >= FLT_MAX_EXP) {
-        DecodePasses(block, band, cell, 0.5f, doubles);
+        DecodePasses(block, band, cell, false, doubles);
         return Deliver(doubles, out, descale);
     }
-    DecodePasses(block, band, cell, 0.5f, floats);
+    DecodePasses(block, band, cell, false, floats);
     if (band.region) return Deliver(floats, out, descale);
     Deliver(floats, out, [](float value) { return value; });
 }
@@ -172,10 +186,10 @@ void VexaT1Dec::DecodeCodeBlock(const VexaCodeBlock& block, const VexaBandCoding
     // A shifted region may have more bit-planes than an integer holds, though no coefficient spans more than a double
     // does. Surplus passes give fractions.
     if (block.numBitPlanes > 31 || block.numPasses > NumPassesOf(block.numBitPlanes)) {
-        DecodePasses(block, band, cell, 0, doubles);
+        DecodePasses(block, band, cell, true, doubles);
         return Deliver(doubles, out, descale);
     }
-    DecodePasses(block, band, cell, 0, integers);
+    DecodePasses(block, band, cell, true, integers);
     if (band.region) return Deliver(integers, out, descale);
     Deliver(integers, out, [](int32_t value) { return value; });
 }

@@ -37,6 +37,17 @@ struct VexaBandCoding {
     std::optional<VexaRegionScaling> region;
 };
 
+/// Where a coefficient is put within the interval that its decoded bit-planes leave open, p planes being unknown.
+enum class VexaReconstructionRule {
+    /// The library's, which stored files count on: the known magnitude + (2^p - 1) / 2 on the 9/7 path, the known
+    /// magnitude on the 5/3 path.
+    kLibrary,
+    /// T.800 E.1.1.2 with r = 1/2, which other decoders follow: the known magnitude + 2^p / 2 on both paths, but
+    /// nothing where the 5/3 path knows every plane. No export selects it: tests measure with it what other decoders
+    /// see.
+    kMidInterval,
+};
+
 template <class T>
 struct VexaDecodedGroup : VexaGroupFlags {
     T coefficients[kGroupSize];
@@ -44,8 +55,10 @@ struct VexaDecodedGroup : VexaGroupFlags {
 
 class VexaT1Dec {
 public:
-    /// Writes every coefficient of the block, whose size is that of `cell`. Floats are quantisation indices: a
-    /// magnitude known down to bit-plane p is raised by (2^p - 1) / 2. Integers have no such offset.
+    explicit VexaT1Dec(VexaReconstructionRule rule = VexaReconstructionRule::kLibrary) : rule(rule) {}
+
+    /// Writes every coefficient of the block, whose size is that of `cell`. Floats are quantisation indices: by the
+    /// library's rule, a magnitude known down to bit-plane p is raised by (2^p - 1) / 2. Integers have no such offset.
     void DecodeCodeBlock(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell,
                          Plane<float> out);
     void DecodeCodeBlock(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell,
@@ -59,9 +72,10 @@ private:
 
     Segment TakeSegment(VexaCodeBlockLayer*& layer, int32_t mostPasses);
     template <class T>
-    void DecodePasses(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell, float offset,
+    void DecodePasses(const VexaCodeBlock& block, const VexaBandCoding& band, const VexaRect& cell, bool isInteger,
                       VexaBlockState<VexaDecodedGroup<T>>& state);
 
+    VexaReconstructionRule rule;
     VexaBlockState<VexaDecodedGroup<int32_t>> integers;
     VexaBlockState<VexaDecodedGroup<float>> floats;
     VexaBlockState<VexaDecodedGroup<double>> doubles;

@@ -38,6 +38,9 @@ public:
     bool CompletedDecoding() const { return regionCompleted; }
     void SkipDecodingOfAlphaChannels();
 
+    /// Of every route. Only the tests that show what other decoders make of a file change it.
+    VexaReconstructionRule reconstruction = VexaReconstructionRule::kLibrary;
+
 private:
     /// A region and its steps, in the coordinates of one orientation. Steps go row by row and end at the edges of
     /// tiles.

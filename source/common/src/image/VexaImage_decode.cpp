@@ -160,7 +160,7 @@ void VexaImageDecoder::DropEmptyOutputs(int32_t tile) {
 // given and they can go there directly.
 void VexaImageDecoder::ReconstructTile(VexaTile& tile, const VexaTileRequest& request, const VexaOutputFormat& format,
                                        std::span<IVexaImageData> planes, IVexaImageData* pixels) const {
-    VexaT1Dec decoder;
+    VexaT1Dec decoder(reconstruction);
     const std::optional<VexaTriple> triple = TransformedComponents(tile, request, format);
     const bool isFast = triple && CanUseFast8BitPath(*triple, format);
     if (isFast && pixels && *triple == ColorComponents() && Metadata().GetNumColorChannels() == 3) {
