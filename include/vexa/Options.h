@@ -124,7 +124,12 @@ struct VEXA_API VexaEncOpt {
     uint32_t xcb, ycb;          ///< Code-block exponents [5, 5]: 2 or more, 12 at most together, ycb 5 at most.
 
     /// Code-block styles. `bypass` and `verticallyCausal` are neither applied nor announced, and every termination is
-    /// predictable.
+    /// predictable. With the lossy 5/3 wavelet a refinement pass that tells only zeros gains this library nothing, and
+    /// counts what it gains a decoder that reconstructs at the middle of the interval. Earlier versions did not count
+    /// it, so that with `termAll` or `segmentationSymbols` and small low bands, as with 8 levels in tiles, such a
+    /// decoder sees whole tiles shifted in their files: up to 13 dB lower for the photograph of README.md. With
+    /// `termAll` the passes cost this library up to 0.5 dB for it at 1 bit per pixel in tiles of 64 x 64 with 8 levels,
+    /// and 0.1 dB in tiles of 128 x 128.
     uint32_t bypass, resetContexts, termAll, verticallyCausal, predictableTerm, segmentationSymbols;
     uint32_t useSOP, useEPH;
     uint32_t PPx, PPy;  ///< [15, 15]. No precinct partition is coded, whatever they hold.

@@ -25,8 +25,9 @@ struct RandomBlock {
         values[0] |= 1;
     }
 
-    const VexaCodedBlock& Encode(VexaT1Enc& encoder) const {
-        return encoder.EncodeCodeBlock<int32_t>({values.data(), Width(cell)}, cell, {{}, orientation, 1, 1, 31, 0.5f});
+    /// With `delta` 0.5 the passes are counted as the 9/7 path counts them, with 0 as the 5/3 path does.
+    const VexaCodedBlock& Encode(VexaT1Enc& encoder, float delta = 0.5f) const {
+        return encoder.EncodeCodeBlock<int32_t>({values.data(), Width(cell)}, cell, {{}, orientation, 1, 1, 31, delta});
     }
 
     template <class T>
@@ -42,6 +43,15 @@ struct RandomBlock {
         VexaT1Dec(rule).DecodeCodeBlock({layer, layer, numPasses, static_cast<int16_t>(numBitPlanes), 3, true}, band,
                                         cell, Plane<T>{result.data(), Width(cell)});
         return result;
+    }
+
+    /// The squared error of the block cut after `k` passes, as a decoder of `rule` sees it on the 5/3 path.
+    double IntegerError(const VexaCodedBlock& coded, int k, VexaReconstructionRule rule) const {
+        const std::vector<int32_t> decoded =
+            Decode<int32_t>(coded.bytes.first(coded.passEnds[k]), coded.numBitPlanes, k, false, rule);
+        double error = 0;
+        for (size_t i = 0; i < decoded.size(); ++i) error += std::pow(static_cast<double>(decoded[i]) - values[i], 2);
+        return error;
     }
 
     VexaRect cell;
@@ -114,6 +124,29 @@ TEST(CodeBlock, PutsACoefficientWhereItsRuleSaysAfterEveryBitPlane) {
             }
         }
     }
+}
+
+// On the 5/3 path a pass counts what it gains this decoder; where that is nothing, as for a refinement that tells only
+// zeros, it counts what it gains a decoder that reconstructs at the middle of the interval.
+TEST(CodeBlock, CountsAPassByWhatItGainsTheDecoderThatItHelps) {
+    VexaT1Enc encoder;
+    int numHelpingOthers = 0;
+    for (uint32_t seed = 1; seed < 60; ++seed) {
+        const RandomBlock block(seed);
+        const VexaCodedBlock& coded = block.Encode(encoder, 0);
+        if (coded.numBitPlanes > 24) continue;  // The residuals are floats, exact only to 24 bits.
+        double ours = block.IntegerError(coded, 0, VexaReconstructionRule::kLibrary), mid = ours;
+        for (int k = 1; k <= coded.NumPasses(); ++k) {
+            const double oursAfter = block.IntegerError(coded, k, VexaReconstructionRule::kLibrary),
+                         midAfter = block.IntegerError(coded, k, VexaReconstructionRule::kMidInterval);
+            const double gain = ours != oursAfter ? ours - oursAfter : mid - midAfter;
+            numHelpingOthers += ours == oursAfter && mid != midAfter;
+            ASSERT_NEAR(coded.distortion[k - 1] - coded.distortion[k], gain, 1e-9 * coded.distortion[0])
+                << seed << ", pass " << k;
+            std::tie(ours, mid) = std::pair(oursAfter, midAfter);
+        }
+    }
+    EXPECT_GE(numHelpingOthers, 10);
 }
 
 // A shifted region's passes come before any of the background, however little each of them gains, and keep their order

@@ -1,0 +1,64 @@
+// What a decoder that reconstructs at the middle of the interval (T.800 E.1.1.2, r = 1/2) makes of a file, beside what
+// this library makes of it.
+#include <functional>
+
+#include "image/VexaImage.h"
+#include "support/Testing.h"
+
+namespace {
+
+Samples DecodeBy(const Bytes& file, VexaReconstructionRule rule) {
+    Decoder decoder(file);
+    EXPECT_EQ(decoder.status, kVexaOk);
+    if (decoder.status != kVexaOk) return {};
+    static_cast<IVexaImage*>(decoder)->Decoder().reconstruction = rule;
+    return decoder.Decode().samples;
+}
+
+struct Views {
+    Samples ours, mid;
+};
+
+Views Encode(const Samples& picture, const std::vector<uint32_t>& depths, const Tiling& tiling,
+             const std::function<void(VexaEncOpt&)>& adjust) {
+    Encoder encoder(picture, depths, tiling);
+    adjust(*encoder.options);
+    EXPECT_EQ(encoder.Encode(), kVexaOk);
+    return {DecodeBy(encoder.out.bytes, VexaReconstructionRule::kLibrary),
+            DecodeBy(encoder.out.bytes, VexaReconstructionRule::kMidInterval)};
+}
+
+/// The largest difference between the means of a tile in two pictures.
+double LargestTileShift(const Samples& a, const Samples& b, int32_t side) {
+    double largest = 0;
+    for (size_t c = 0; c < a.planes.size(); ++c) {
+        for (int32_t y0 = 0; y0 < a.height; y0 += side) {
+            for (int32_t x0 = 0; x0 < a.width; x0 += side) {
+                double sum = 0;
+                const int32_t x1 = std::min(x0 + side, a.width), y1 = std::min(y0 + side, a.height);
+                for (int32_t y = y0; y < y1; ++y) {
+                    for (int32_t x = x0; x < x1; ++x) sum += static_cast<double>(a.At(c, x, y)) - b.At(c, x, y);
+                }
+                largest = std::max(largest, std::abs(sum) / ((x1 - x0) * (y1 - y0)));
+            }
+        }
+    }
+    return largest;
+}
+
+}  // namespace
+
+// Eight levels make the low bands of a 64 x 64 tile single coefficients. With each pass terminated, or with
+// segmentation symbols, the refinements that only tell zeros cost bytes; a decoder at the middle shifts the whole tile
+// by half of what they would tell, unless the encoder counts them for it.
+TEST(MidInterval, SeesNoTileShiftedByLossy53) {
+    const Samples picture = Samples::Synthetic(256, 256, kRgb);
+    for (const bool isTerminated : {true, false}) {
+        const Views views = Encode(picture, kRgb, {{0, 0}, {64, 64}}, [&](VexaEncOpt& o) {
+            std::tie(o.isIrreversible, o.numLevels, o.quality) = std::tuple(0, 8, 50);
+            (isTerminated ? o.termAll : o.segmentationSymbols) = 1;
+        });
+        EXPECT_LT(LargestTileShift(views.mid, picture, 64), 1) << isTerminated;
+        EXPECT_GT(Psnr(views.mid, picture), Psnr(views.ours, picture) - 0.3) << isTerminated;
+    }
+}
