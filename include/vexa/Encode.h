@@ -13,7 +13,8 @@
 //
 // From 8 bits on, and outside kVexaRateNoAllocation, the 9/7 wavelet quantises with a step of 1 at the finest. At 8
 // bits that caps the quality near 50 dB for grey and 47 dB for RGB, as this library decodes the file. A decoder that
-// reconstructs at the middle of the step shows about 43 dB for RGB.
+// reconstructs at the middle of the step shows about 43 dB for RGB. What else such a decoder sees otherwise is told at
+// VexaEncOpt::isIrreversible, kVexaRateNoAllocation and the code-block styles.
 //
 // For RGBA, initialise the options for four components and then set:
 //

@@ -31,7 +31,10 @@ enum VexaRateMode : uint32_t {
     /// Nothing is cut: `quality` sets the 9/7 step sizes, and the 5/3 wavelet loses nothing. With a region of
     /// interest, the 9/7 wavelet gives the region the steps of quality 100 and only the background those of `quality`,
     /// whatever `alphaWeight` is: at quality 10 a photograph of 2268 x 1512 takes 50,871 bytes, and 322,985 with a
-    /// region of 512 x 512. The 5/3 wavelet codes the same with a region as without. Needs no temporary stream.
+    /// region of 512 x 512. The 5/3 wavelet codes the same with a region as without. Needs no temporary stream. This
+    /// library decodes each 9/7 coefficient as the encoder rounded it; a decoder that reconstructs at the middle of the
+    /// interval shows 3.2 to 4.1 dB less for the photograph of README.md at quality 20 to 95, and 35 dB for its green
+    /// cut to 3 bits at quality 50, where this library shows 59 dB.
     kVexaRateNoAllocation = 5,
     /// `targetBytes` of the colour channels' packets: their code and its headers, without SOP or EPH markers.
     kVexaRateCodeBytes = 6,
@@ -101,10 +104,14 @@ struct VEXA_API VexaEncOpt {
     uint32_t hasPalette;
     VexaPalette* palette;
 
-    uint32_t numLevels;       ///< [5], 32 at most.
-    uint32_t isIrreversible;  ///< The 9/7 wavelet [1] or the 5/3 (0).
-    uint32_t rateMode;        ///< A VexaRateMode.
-    uint32_t lossless;        ///< Keep every coded byte. That is exact only with the 5/3 wavelet.
+    uint32_t numLevels;  ///< [5], 32 at most.
+    /// The 9/7 wavelet [1] or the 5/3 (0). Decoders that reconstruct at the middle of the interval show this
+    /// encoder's lossy 9/7 files lower than this library does, by 2 to 5 dB for the photograph of README.md, and its
+    /// lossy 5/3 files within 1 dB of it. This library shows other encoders' lossy 5/3 files lower than they do, by up
+    /// to 11 dB with 8 levels.
+    uint32_t isIrreversible;
+    uint32_t rateMode;  ///< A VexaRateMode.
+    uint32_t lossless;  ///< Keep every coded byte. That is exact only with the 5/3 wavelet.
     /// [kept], 1 to 100; 0 counts as 1 and more as 100, but for the steps of kVexaRateNoAllocation, which 0 makes
     /// coarser than 1. The encoder stores the percentage that a file size stands for. Which quality counts where: see
     /// VexaRateMode.

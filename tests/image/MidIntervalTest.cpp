@@ -1,5 +1,6 @@
 // What a decoder that reconstructs at the middle of the interval (T.800 E.1.1.2, r = 1/2) makes of a file, beside what
-// this library makes of it.
+// this library makes of it. README.md and the headers give the figures for a photograph; these tests pin the same
+// gaps on the pictures of the tests.
 #include <functional>
 
 #include "image/VexaImage.h"
@@ -61,4 +62,37 @@ TEST(MidInterval, SeesNoTileShiftedByLossy53) {
         EXPECT_LT(LargestTileShift(views.mid, picture, 64), 1) << isTerminated;
         EXPECT_GT(Psnr(views.mid, picture), Psnr(views.ours, picture) - 0.3) << isTerminated;
     }
+}
+
+// The rest of what a decoder at the middle sees differently: it adds half a step to every 9/7 coefficient that this
+// encoder rounded, and this decoder takes nothing for the planes that another encoder left out of a 5/3 file.
+TEST(MidInterval, SeesWhatTheDocumentsSay) {
+    const auto withRate = [](uint32_t rateMode, uint32_t quality) {
+        return [=](VexaEncOpt& o) { std::tie(o.rateMode, o.quality) = std::tuple(rateMode, quality); };
+    };
+    const Samples rgb = Samples::Synthetic(256, 256, kRgb), rgb4 = Samples::Synthetic(256, 256, {4, 4, 4}),
+                  grey3 = Samples::Synthetic(256, 256, {3});
+    struct Case {
+        const char* name;
+        const Samples& picture;
+        std::vector<uint32_t> depths;
+        std::function<void(VexaEncOpt&)> adjust;
+        double ours, mid;  // PSNR
+    };
+    const Case cases[] = {
+        {"9/7 without rate allocation", rgb, kRgb, withRate(kVexaRateNoAllocation, 60), 35.72, 31.24},
+        {"9/7 at 4 bits", rgb4, {4, 4, 4}, withRate(kVexaRateQuality, 60), 44.43, 41.25},
+        {"9/7 at 3 bits without rate allocation", grey3, {3}, withRate(kVexaRateNoAllocation, 50), 53.93, 30.36},
+    };
+    for (const Case& c : cases) {
+        const Views views = Encode(c.picture, c.depths, {}, c.adjust);
+        const double peak = (1 << c.depths[0]) - 1;
+        EXPECT_NEAR(Psnr(views.ours, c.picture, peak), c.ours, 0.3) << c.name;
+        EXPECT_NEAR(Psnr(views.mid, c.picture, peak), c.mid, 0.3) << c.name;
+    }
+
+    const Bytes other = Data("lossy53.j2k");
+    EXPECT_EQ(DecodeBy(other, VexaReconstructionRule::kLibrary), Picture("lossy53.pam"));
+    EXPECT_NEAR(Psnr(DecodeBy(other, VexaReconstructionRule::kLibrary), Picture("rgb.pam")), 36.46, 0.05);
+    EXPECT_NEAR(Psnr(DecodeBy(other, VexaReconstructionRule::kMidInterval), Picture("rgb.pam")), 37.16, 0.05);
 }
