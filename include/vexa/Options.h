@@ -107,8 +107,8 @@ struct VEXA_API VexaEncOpt {
     uint32_t numLevels;  ///< [5], 32 at most.
     /// The 9/7 wavelet [1] or the 5/3 (0). Decoders that reconstruct at the middle of the interval show this
     /// encoder's lossy 9/7 files lower than this library does, by 2 to 5 dB for the photograph of README.md, and its
-    /// lossy 5/3 files within 1 dB of it. This library shows other encoders' lossy 5/3 files lower than they do, by up
-    /// to 11 dB with 8 levels.
+    /// lossy 5/3 files within 1 dB of it, but for the code-block styles below. This library shows other encoders' lossy
+    /// 5/3 files lower than they do, by up to 11 dB with 8 levels.
     uint32_t isIrreversible;
     uint32_t rateMode;  ///< A VexaRateMode.
     uint32_t lossless;  ///< Keep every coded byte. That is exact only with the 5/3 wavelet.
@@ -131,12 +131,11 @@ struct VEXA_API VexaEncOpt {
     uint32_t xcb, ycb;          ///< Code-block exponents [5, 5]: 2 or more, 12 at most together, ycb 5 at most.
 
     /// Code-block styles. `bypass` and `verticallyCausal` are neither applied nor announced, and every termination is
-    /// predictable. With the lossy 5/3 wavelet a refinement pass that tells only zeros gains this library nothing, and
-    /// counts what it gains a decoder that reconstructs at the middle of the interval. Earlier versions did not count
-    /// it, so that with `termAll` or `segmentationSymbols` and small low bands, as with 8 levels in tiles, such a
-    /// decoder sees whole tiles shifted in their files: up to 13 dB lower for the photograph of README.md. With
-    /// `termAll` the passes cost this library up to 0.5 dB for it at 1 bit per pixel in tiles of 64 x 64 with 8 levels,
-    /// and 0.1 dB in tiles of 128 x 128.
+    /// predictable. With the lossy 5/3 wavelet, `termAll` or `segmentationSymbols` and small low bands, as with 8
+    /// levels in tiles, a decoder that reconstructs at the middle of the interval sees whole tiles shifted: the
+    /// encoder leaves out a band's last refinements, which tell only zeros and gain this library nothing. For the
+    /// photograph of README.md in tiles of 256 x 256 at quality 50 it shows 35.1 dB with `termAll` and 40.6 with
+    /// `segmentationSymbols`, where this library shows 47.7.
     uint32_t bypass, resetContexts, termAll, verticallyCausal, predictableTerm, segmentationSymbols;
     uint32_t useSOP, useEPH;
     uint32_t PPx, PPy;  ///< [15, 15]. No precinct partition is coded, whatever they hold.

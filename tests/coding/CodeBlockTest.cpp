@@ -126,9 +126,9 @@ TEST(CodeBlock, PutsACoefficientWhereItsRuleSaysAfterEveryBitPlane) {
     }
 }
 
-// On the 5/3 path a pass counts what it gains this decoder; where that is nothing, as for a refinement that tells only
-// zeros, it counts what it gains a decoder that reconstructs at the middle of the interval.
-TEST(CodeBlock, CountsAPassByWhatItGainsTheDecoderThatItHelps) {
+// On the 5/3 path a pass counts what it gains this decoder, also where that is nothing, as for a refinement that tells
+// only zeros, which a decoder that reconstructs at the middle of the interval would gain by.
+TEST(CodeBlock, CountsA53PassByWhatItGainsThisDecoder) {
     VexaT1Enc encoder;
     int numHelpingOthers = 0;
     for (uint32_t seed = 1; seed < 60; ++seed) {
@@ -139,9 +139,8 @@ TEST(CodeBlock, CountsAPassByWhatItGainsTheDecoderThatItHelps) {
         for (int k = 1; k <= coded.NumPasses(); ++k) {
             const double oursAfter = block.IntegerError(coded, k, VexaReconstructionRule::kLibrary),
                          midAfter = block.IntegerError(coded, k, VexaReconstructionRule::kMidInterval);
-            const double gain = ours != oursAfter ? ours - oursAfter : mid - midAfter;
             numHelpingOthers += ours == oursAfter && mid != midAfter;
-            ASSERT_NEAR(coded.distortion[k - 1] - coded.distortion[k], gain, 1e-9 * coded.distortion[0])
+            ASSERT_NEAR(coded.distortion[k - 1] - coded.distortion[k], ours - oursAfter, 1e-9 * coded.distortion[0])
                 << seed << ", pass " << k;
             std::tie(ours, mid) = std::pair(oursAfter, midAfter);
         }

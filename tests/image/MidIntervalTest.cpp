@@ -50,17 +50,27 @@ double LargestTileShift(const Samples& a, const Samples& b, int32_t side) {
 }  // namespace
 
 // Eight levels make the low bands of a 64 x 64 tile single coefficients. With each pass terminated, or with
-// segmentation symbols, the refinements that only tell zeros cost bytes; a decoder at the middle shifts the whole tile
-// by half of what they would tell, unless the encoder counts them for it.
-TEST(MidInterval, SeesNoTileShiftedByLossy53) {
+// segmentation symbols, the refinements that only tell zeros cost bytes and gain this decoder nothing, so the encoder
+// leaves a band's last ones out; a decoder at the middle adds half of what they would tell, and shifts the whole tile.
+// Without either style they cost next to nothing and come along.
+TEST(MidInterval, SeesWholeTilesShiftedByLossy53WithTerminations) {
     const Samples picture = Samples::Synthetic(256, 256, kRgb);
-    for (const bool isTerminated : {true, false}) {
+    struct Case {
+        uint32_t VexaEncOpt::*style;
+        double shift, ours, mid;  // the largest shift of a tile's mean, and the PSNR
+    } const cases[] = {
+        {&VexaEncOpt::termAll, 8.45, 36.01, 33.38},
+        {&VexaEncOpt::segmentationSymbols, 3.58, 36.05, 35.37},
+        {&VexaEncOpt::resetContexts, 0.27, 36.15, 36.25},
+    };
+    for (const Case& c : cases) {
         const Views views = Encode(picture, kRgb, {{0, 0}, {64, 64}}, [&](VexaEncOpt& o) {
             std::tie(o.isIrreversible, o.numLevels, o.quality) = std::tuple(0, 8, 50);
-            (isTerminated ? o.termAll : o.segmentationSymbols) = 1;
+            o.*c.style = 1;
         });
-        EXPECT_LT(LargestTileShift(views.mid, picture, 64), 1) << isTerminated;
-        EXPECT_GT(Psnr(views.mid, picture), Psnr(views.ours, picture) - 0.3) << isTerminated;
+        EXPECT_NEAR(LargestTileShift(views.mid, picture, 64), c.shift, 0.1);
+        EXPECT_NEAR(Psnr(views.ours, picture), c.ours, 0.3);
+        EXPECT_NEAR(Psnr(views.mid, picture), c.mid, 0.3);
     }
 }
 

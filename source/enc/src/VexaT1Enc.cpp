@@ -90,14 +90,6 @@ double DistortionChange(VexaPassType type, const PassSums& sums, double a, doubl
     return cross + count * offsetSquared - count * (delta * delta * above * above) + ones * (a * a);
 }
 
-/// The change of a block's squared error, for a decoder that reconstructs at the middle of the interval (T.800 E.1.1.2,
-/// r = 1/2), by a refinement pass that tells only zeros: each coefficient comes down from 2^(p + 1) / 2 above what is
-/// known to 2^p / 2, or to what is known once it has every plane.
-double MidIntervalChangeOfZeros(const PassSums& sums, double a) {
-    const double before = a, after = a >= 2 ? a / 2 : 0;
-    return 2 * (before - after) * sums.residuals + sums.count * (after * after - before * before);
-}
-
 VEXA_ALWAYS_INLINE uint32_t Quantise(int32_t coefficient) {
     return static_cast<uint32_t>(std::abs(coefficient));
 }
@@ -160,12 +152,7 @@ void VexaT1Enc::EncodePasses(const VexaBandEncoding& band) {
     room[0] = 0;
     uint8_t* const start = &room[1];
     const float weight = band.gain * band.step * band.step;
-    const bool isShifted = block.numBitPlanes > band.maxBitPlanes;
-    const float slope = isShifted ? 0 : 2 * band.delta;
-    // Where this decoder adds nothing for the unknown planes, a pass that tells only zeros changes nothing for it. But
-    // a decoder that reconstructs at the middle would lose that pass's worth, and a band's last such passes hold whole
-    // tiles' means for it when the low bands are small. They are counted at that worth.
-    const bool countsZeros = band.delta == 0 && !isShifted;
+    const float slope = block.numBitPlanes > band.maxBitPlanes ? 0 : 2 * band.delta;
 
     VexaMQContexts contexts;
     contexts.Reset();
@@ -176,10 +163,7 @@ void VexaT1Enc::EncodePasses(const VexaBandEncoding& band) {
         coder.weight = static_cast<float>(1 << coder.plane);
         coder.sums = {};
         RunPass(type, state, coder);
-        const bool tellsOnlyZeros = type == kRefinePass && coder.sums.countOfOnes == 0;
-        block.distortion[pass] = countsZeros && tellsOnlyZeros
-                                     ? -MidIntervalChangeOfZeros(coder.sums, coder.weight)
-                                     : -DistortionChange(type, coder.sums, coder.weight, band.delta, slope);
+        block.distortion[pass] = -DistortionChange(type, coder.sums, coder.weight, band.delta, slope);
 
         if (type == kCleanupPass && band.style.segmentationSymbols) {
             for (const uint32_t decision : kSegmentationSymbol) coder.mq.Encode(kUniformContext, decision);

@@ -22,9 +22,7 @@ struct VexaCodedBlock {
     int numBitPlanes;
     std::span<const uint8_t> bytes;
     std::array<uint32_t, kMaxPasses + 1> passEnds;
-    /// The squared error that is left in the samples. On the 5/3 path a refinement that tells only zeros is counted
-    /// for a decoder that reconstructs at the middle of the interval, as it changes nothing for this one.
-    std::array<double, kMaxPasses + 1> distortion;
+    std::array<double, kMaxPasses + 1> distortion;  // The squared error that is left in the samples.
 
     int NumPasses() const { return NumPassesOf(numBitPlanes); }
 };
