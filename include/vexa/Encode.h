@@ -86,7 +86,9 @@ VEXA_API int32_t VexaImageUpdateCodestreamSize(IVexaImage* image, uint32_t oldOr
 VEXA_API uint32_t* VexaImageFindQualityNumbersEmbedded(IVexaImage* image, uint32_t* count);
 /// Always 0.
 VEXA_API int32_t VexaImageGetNumQualitySteps(IVexaImage* image);
-/// The steps of progress that compressing and encoding report.
+/// The steps of progress that compressing and encoding report, as the initialisation counts them for its one report
+/// (without `progressPerStage`, and outside kVexaRateFileSize). The first also counts an alpha component, which is not
+/// coded: that report has one step less for each tile.
 VEXA_API int32_t VexaImageNumProgresionStepsInCompressImage(IVexaImage* image);
 VEXA_API int32_t VexaImageNumProgressionStepsInEncodeImage(IVexaImage* image);
 

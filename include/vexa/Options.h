@@ -10,7 +10,8 @@ struct VEXA_API VexaClientData {
     int32_t value;
 };
 
-/// How the encoder chooses the size of the file. Any other value acts as kVexaRateQuality.
+/// How the encoder chooses the size of the file. Any other value acts as kVexaRateQuality, but that an optimisation
+/// does not take its argument (see VexaImageOptimizeImage).
 ///
 /// Two percentages take part. The argument of VexaImageEncodeImage is the target of kVexaRateQuality,
 /// kVexaRateQualityAlt and kVexaRateWeightedQuality, and it spaces the layers that lead up to the target of
@@ -139,8 +140,10 @@ struct VEXA_API VexaEncOpt {
     uint32_t bypass, resetContexts, termAll, verticallyCausal, predictableTerm, segmentationSymbols;
     uint32_t useSOP, useEPH;
     uint32_t PPx, PPy;  ///< [15, 15]. No precinct partition is coded, whatever they hold.
-    float gainScale;    ///< Divides the band gains from which step sizes are chosen; 0 stands for 1.
-    float psnrTarget;   ///< [40] dB.
+    /// Divides the band gains from which the 9/7 step sizes are chosen, where they are: below 8 bits outside
+    /// kVexaRateNoAllocation, and for the background of a region with it. 0 stands for 1.
+    float gainScale;
+    float psnrTarget;  ///< [40] dB.
     uint32_t unused3;
     uint32_t* extraValues;  ///< Owned as `layerValues` is, `extraCount` entries.
     uint32_t extraCount;
@@ -157,10 +160,11 @@ struct VEXA_API VexaDecOpt {
     uint32_t unused0[3];
     float unused1;
     /// Initialising a decoder fills it with the file's geometry and boxes, and with the main header's levels, layers,
-    /// order, wavelet and useMCT; `targetFileSize` is the length of the code-stream box's contents. `hasAlpha` is 1
-    /// where the main header shifts a region of interest (an RGN segment). No tile-part header has been read by then:
-    /// one may change the coding for its tile, and a region that only they shift, as in this library's own files,
-    /// leaves `hasAlpha` 0. Decoding follows the tile-part headers all the same.
+    /// order, wavelet and useMCT; `targetFileSize` is the length of the code-stream box's contents, but 0 for a bare
+    /// code stream and for a box that runs to the end of the file, as the encoder writes it to a stream that cannot
+    /// seek. `hasAlpha` is 1 where the main header shifts a region of interest (an RGN segment). No tile-part header
+    /// has been read by then: one may change the coding for its tile, and a region that only they shift, as in this
+    /// library's own files, leaves `hasAlpha` 0. Decoding follows the tile-part headers all the same.
     ///
     /// WHAT IT POINTS TO ENDS WITH THE OPTIONS that were initialised, whatever has been assigned from it or from them.
     /// The geometry and the boxes also end when those options are initialised again or open another file. Only the
@@ -174,9 +178,10 @@ extern "C" {
 /// Zeroed options that the host initialises and destroys; NULL when out of memory.
 VEXA_API VexaEncOpt* VexaEncOptCreate();
 /// Sets the defaults, for an image of components of one depth. A geometry and arrays that the options held are NOT
-/// freed, and become the host's (VexaImageGeometryDestroy). 0 or kVexaOutOfMemory. A tile size of 0 either way is taken
-/// here and refused by VexaImageInitEncoderEx, with kVexaBadArgument; a tile larger than the image makes one tile. A
-/// grid of 32,767 or more either way is written, but this library's decoder refuses it with kVexaOutOfRange.
+/// freed, and become the host's (VexaImageGeometryDestroy). 0, kVexaOutOfMemory, or kVexaBadArgument for NULL options.
+/// A tile size of 0 either way is taken here and refused by VexaImageInitEncoderEx, with kVexaBadArgument; a tile
+/// larger than the image makes one tile. A grid of 32,767 or more either way is written, but this library's decoder
+/// refuses it with kVexaOutOfRange.
 VEXA_API int32_t VexaEncOptInitToDefaults(VexaEncOpt* options, uint32_t width, uint32_t height, uint32_t tileWidth,
                                           uint32_t tileHeight, int32_t numComponents, uint32_t bitDepth);
 /// The same with a copy of `geometry`; kVexaBadArgument if that is NULL.
@@ -184,7 +189,7 @@ VEXA_API int32_t VexaEncOptInitToDefaultsUsingImageGeometry(VexaEncOpt* options,
 /// Sets the defaults, then copies what decides how samples are coded: the geometry, the colour and alpha components,
 /// the transforms, layers, order, code-blocks, rate mode and the two owned arrays. Targets, markers, transparency and
 /// boxes are not copied. Layers that an encode has added get a value of 0. Returns 0, kVexaBadArgument for a NULL
-/// source, or kVexaOutOfMemory.
+/// source or destination or a source without a geometry, or kVexaOutOfMemory.
 VEXA_API int32_t VexaEncOptClone(VexaEncOpt* destination, VexaEncOpt* source);
 /// The options' own geometry.
 VEXA_API IVexaImageGeometry* VexaEncOptGetGeomParams(VexaEncOpt* options);
@@ -193,9 +198,9 @@ VEXA_API int32_t VexaEncOptDestroy(VexaEncOpt* options);
 
 /// Options that the host initialises and destroys, zeroed but for `reserved`; NULL when out of memory.
 VEXA_API VexaDecOpt* VexaDecOptCreate();
-/// Gives the options an empty `params`, which a decoder requires. 0 or kVexaOutOfMemory. Options that are not from
-/// VexaDecOptCreate, or have been overwritten as a whole, get a new record each time, which the host frees with
-/// VexaEncOptDestroy.
+/// Gives the options an empty `params`, which a decoder requires. 0, kVexaOutOfMemory, or kVexaBadArgument for NULL.
+/// Options that are not from VexaDecOptCreate, or have been overwritten as a whole, get a new record each time, which
+/// the host frees with VexaEncOptDestroy.
 VEXA_API int32_t VexaDecOptInitToDefaults(VexaDecOpt* options);
 /// Frees options from VexaDecOptCreate, with their own `params`. Returns 0, also for NULL.
 VEXA_API int32_t VexaDecOptDestroy(VexaDecOpt* options);
