@@ -66,8 +66,9 @@ VEXA_API int32_t VexaImageGetInterleavedColorData(IVexaImage* image, uint32_t bi
 VEXA_API int32_t VexaImageDecodeImageWithoutSeeking(IVexaImage* image, uint32_t bitDepth, uint32_t maxValue,
                                                     uint32_t minValue);
 
-/// From now on a tile decoded below its full size keeps its data and its reconstruction, and a call for a higher
-/// resolution reads only what is new and builds on that. Call it after the initialisation, which clears it.
+/// From now on a tile decoded below its full size keeps its data and, above resolution 0, its reconstruction, and a
+/// call for a higher resolution reads only what is new and builds on that. Call it after the initialisation, which
+/// clears it.
 VEXA_API void VexaImageIncrementalDecodingIsRequired(IVexaImage* image);
 VEXA_API bool VexaImageIncrementalDecodingIsEnabled(IVexaImage* image);
 
