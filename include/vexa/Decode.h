@@ -101,6 +101,7 @@ VEXA_API VexaSize VexaImageEstimateSizeofRegionToDecode(IVexaImage* image, uint3
 VEXA_API int32_t VexaImageDecodeImageRegion(IVexaImage* image, uint32_t r, uint32_t bitDepth, uint32_t maxValue,
                                             uint32_t minValue, IVexaImageData* out, VexaRect* rect);
 VEXA_API bool VexaImageCompletedDecoding(IVexaImage* image);
-/// From now on region steps give no samples for components of type kVexaUnspecifiedChannel.
+/// From now on region steps give no samples for components of a type above kVexaPremultipliedChannel:
+/// kVexaUnspecifiedChannel, and the types that T.800 reserves.
 VEXA_API void VexaImageSkipDecodingOfAlphaChannels(IVexaImage* image);
 }

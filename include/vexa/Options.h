@@ -162,7 +162,7 @@ struct VEXA_API VexaDecOpt {
     /// Initialising a decoder fills it with the file's geometry and boxes, and with the main header's levels, layers,
     /// order, wavelet and useMCT; `targetFileSize` is the length of the code-stream box's contents, but 0 for a bare
     /// code stream and for a box that runs to the end of the file, as the encoder writes it to a stream that cannot
-    /// seek. `hasAlpha` is 1 where the main header shifts a region of interest (an RGN segment). No tile-part header
+    /// seek. `hasAlpha` is 1 where the main header has an RGN segment, whatever its shift. No tile-part header
     /// has been read by then: one may change the coding for its tile, and a region that only they shift, as in this
     /// library's own files, leaves `hasAlpha` 0. Decoding follows the tile-part headers all the same.
     ///
