@@ -11,6 +11,7 @@
 /// T.800 Table A.2.
 enum VexaMarker : uint16_t {
     kSOC = 0xFF4F,
+    kCAP = 0xFF50,
     kSIZ = 0xFF51,
     kCOD = 0xFF52,
     kCOC = 0xFF53,

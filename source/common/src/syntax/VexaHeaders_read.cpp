@@ -5,6 +5,9 @@ namespace {
 constexpr uint32_t kImageSizeLimit = 32767;
 constexpr size_t kSmallestSIZ = 39;
 constexpr uint32_t kMaxSizDepth = 38;
+// High-throughput code-blocks (ITU-T T.814): the capability in Rsiz, and the code-block style that selects them.
+constexpr uint16_t kHighThroughputRsiz = 0x4000;
+constexpr uint8_t kHighThroughputBlocks = 0x40;
 
 enum QuantisationStyle { kNoQuantisation = 0, kScalarDerived = 1, kScalarExpounded = 2 };
 
@@ -32,6 +35,7 @@ void ReadSIZ(VexaMainHeader& header, VexaFieldReader in) {
     RequireSyntax(header.Csiz == 0 && in.Remaining() >= kSmallestSIZ);
     VexaImageSize siz;
     const uint16_t Rsiz = in.U16();
+    if (Rsiz & kHighThroughputRsiz) Raise(kVexaUnsupported);
     for (uint32_t* extent : {&siz.Xsiz, &siz.Ysiz}) {
         *extent = in.U32();
         RequireSyntax(*extent != 0);
@@ -66,6 +70,7 @@ uint8_t ReadComponentStyle(VexaCodingStyle& style, VexaFieldReader& in, bool may
     style.xcb = static_cast<uint8_t>(xcb);
     style.ycb = static_cast<uint8_t>(ycb);
     const uint8_t flags = in.U8();
+    if (flags & kHighThroughputBlocks) Raise(kVexaUnsupported);
     const auto flag = [&](int bit) { return (flags >> bit & 1) != 0; };
     style.blockStyle = {flag(0), flag(1), flag(2), flag(3), flag(4), flag(5)};
     style.isIrreversible = in.U8() == 0;
@@ -101,7 +106,7 @@ void ReadCOD(VexaMainHeader& header, VexaFieldReader in) {
     RequireSyntax(style.numLayers != 0 && transform <= 1);
     style.useMCT = transform == 1;
     const uint8_t flags = ReadComponentStyle(style, in, true);
-    RequireSyntax(flags < 0x40 && in.Remaining() == 0);
+    RequireSyntax(flags < 0x80 && in.Remaining() == 0);
 }
 
 int32_t ReadComponent(const VexaMainHeader& header, VexaFieldReader& in) {
@@ -211,6 +216,7 @@ void ReadCodestreamHeader(VexaMainHeader& header, VexaDecDataMgr& input) {
             case kQCC: ReadQCC(header, TakeSegment(input)); break;
             case kRGN: ReadRGN(header, TakeSegment(input)); break;
             case kPOC: ReadPOC(header, TakeSegment(input)); break;
+            case kCAP:
             case kPPM:
             case kPPT: Raise(kVexaUnsupported);
             case kSOC: RequireSyntax(header.isMainHeader); [[fallthrough]];
