@@ -15,7 +15,7 @@ TEST(HostileFile, CutAnywhereStillImprovesWithEachLayer) {
     int wholeParts = 0;
     for (size_t length = 0; length <= file.size(); ++length) {
         const Decoded result = Decoder(Slice(file, 0, length)).Decode();
-        ASSERT_EQ(result.status == kVexaOk, length >= firstPart + 4) << length;
+        ASSERT_EQ(result.status == kVexaOk, length >= firstPart) << length;
         if (result.status != kVexaOk) continue;
         ASSERT_EQ(Decoder(Slice(file, 0, length), false).Decode({Route::kSequential}).samples, result.samples)
             << length;

@@ -203,11 +203,21 @@ void RequireComplete(const VexaMainHeader& header) {
     RequireSyntax(!header.isMainHeader || (header.hasCOD && header.hasQCD));
 }
 
+// Whether the stream ends at its first SOT or within that marker, as a stream cut short after its main header does.
+bool EndsAtFirstSOT(VexaDecDataMgr& input) {
+    constexpr uint8_t kSOTStart[] = {kSOT >> 8, kSOT & 0xFF, 0, kSOTSize - kMarkerSize};
+    if (input.EnsureBytes(std::size(kSOTStart))) return false;
+    size_t left = std::size(kSOTStart) - 1;
+    while (left != 0 && !input.EnsureBytes(left)) --left;
+    return std::ranges::equal(input.Peek(left, kVexaSyntaxError).Take(left), std::span(kSOTStart).first(left));
+}
+
 }  // namespace
 
 void ReadCodestreamHeader(VexaMainHeader& header, VexaDecDataMgr& input) {
     bool sotSeen = false;
     while (true) {
+        if (header.isMainHeader && EndsAtFirstSOT(input)) return RequireComplete(header);
         switch (const uint16_t marker = input.Peek(4, kVexaSyntaxError).U16()) {
             case kSIZ: ReadSIZ(header, TakeSegment(input)); break;
             case kCOD: ReadCOD(header, TakeSegment(input)); break;
