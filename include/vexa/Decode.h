@@ -91,8 +91,16 @@ VEXA_API VexaSize VexaImageEstimateSizeofRegionToDecode(IVexaImage* image, uint3
 /// a tile short, every later call gives kVexaBadArgument.
 ///
 /// `out` receives the interleaved colour channels, and a handle that it held is NOT freed; with NULL, the samples stay
-/// in the tile-components of the step's tile. On a stream that cannot seek, the region must start in the tile that
-/// comes next, or in which the last region ended, and follow the stream's order.
+/// in the tile-components of the step's tile.
+///
+/// On a stream that cannot seek, a step reads on from where the stream stands, and only the tile-parts of its own tile.
+/// The region must start in the tile whose tile-part comes next, or in the tile in which the last region ended; every
+/// other tile that its steps enter must be the one whose tile-part comes next when they first do; and in each tile, the
+/// tile-parts that resolution r needs must come together, before any of another tile, as VexaImageDecodeTilePlanar
+/// requires. Otherwise the step gives kVexaBadArgument. So where the tile-parts of different tiles alternate, as they
+/// do in a whole image of several tiles that this library writes with more than one layer (LRCP), resolution (RLCP) or
+/// component (CPRL), a region can be read in this way only where the first tile-part of each tile suffices: in RLCP,
+/// at resolution 0. VexaImageDecodeImageWithoutSeeking reads them all.
 ///
 /// `rect` receives the step on the reference grid at resolution r (it may be empty at a low one), turned by the
 /// orientation WITH THE FULL-SIZE GRID: at a reduced resolution a turned step lies far from the origin. To place it,

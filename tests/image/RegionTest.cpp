@@ -199,6 +199,17 @@ TEST(Region, WorksWithoutSeekingWhereTheOrderAllows) {
     const Bytes file = Encoded(true, {});
     EXPECT_EQ(Decoder(file, false).Decode(request).samples, DecodeAll(file).Crop(*request.region));
     EXPECT_EQ(Decoder(Encoded(true, {{0, 0}, {64, 64}}), false).Decode(request).status, kVexaBadArgument);
+
+    // The tiles' tile-parts alternate by resolution, so that only those of resolution 0 come together.
+    SyntheticEncoder byResolution(150, 110, kRgb, {{0, 0}, {64, 64}});
+    byResolution.options->numLevels = 3;
+    byResolution.options->progressionOrder = kVexaRLCP;
+    ASSERT_EQ(byResolution.Encode(), kVexaOk);
+    const Bytes& alternating = byResolution.out.bytes;
+    EXPECT_EQ(Decoder(alternating, false).Decode({.route = Route::kRegion, .reduce = 3}).samples,
+              DecodeAll(alternating, {.reduce = 3}));
+    EXPECT_EQ(Decoder(alternating, false).Decode({.route = Route::kRegion, .reduce = 2}).status, kVexaBadArgument);
+    EXPECT_EQ(Decoder(alternating, false).Decode({.route = Route::kSequential}).samples, DecodeAll(alternating));
 }
 
 TEST(Region, SkipsUnspecifiedComponents) {
