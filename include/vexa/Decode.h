@@ -12,7 +12,9 @@
 //     above that maximum.
 // Subsampled components are enlarged to the size of the tile. A stream that is cut short after its main header decodes
 // as far as it goes, with status 0. A tile without any data has the middle of the range at 8 and 16 bits, and zeros at
-// other depths. Sample layouts: see ImageData.h. Failures: see Image.h.
+// other depths. Read in order, a tile-part ends where its Psot leads if an SOT or EOC stands there, as when the stream
+// is sought, also where a damaged header has led its packets past that point; but on a stream that cannot seek, more
+// than 200 KB past it gives kVexaBadArgument. Sample layouts: see ImageData.h. Failures: see Image.h.
 #pragma once
 
 #include "vexa/Image.h"

@@ -135,15 +135,24 @@ TEST(Decode, UsesTheLayersThatAreThere) {
 }
 
 TEST(Decode, FollowsAStreamThatCannotSeek) {
-    // What follows the last packet of a tile within its tile-part is passed over, also before the next tile's.
-    const Bytes files[] = {Data("parts-by-layer.j2k"), PadLastTileParts(Data("parts-by-layer.j2k")),
-                           PadLastTileParts(Data("order-lrcp.j2k")), PadLastTileParts(Data("order-lrcp.j2k"), true)};
-    for (size_t k = 0; k < std::size(files); ++k) {
+    // What follows the last packet of a tile within its tile-part is passed over, also before the next tile's. Where a
+    // damaged header makes the packets run on into the next tile-parts, and even past the end of the stream, the next
+    // tile-part is still where Psot leads, as it is when the stream can seek.
+    const Samples rgb = Picture("rgb.pam");
+    const std::pair<Bytes, Samples> cases[] = {
+        {Data("parts-by-layer.j2k"), rgb},
+        {PadLastTileParts(Data("parts-by-layer.j2k")), rgb},
+        {PadLastTileParts(Data("order-lrcp.j2k")), rgb},
+        {PadLastTileParts(Data("order-lrcp.j2k"), true), rgb},
+        {Data("cod-says-one-layer-of-two.j2k"), DecodeAll(Data("cod-says-one-layer-of-two.j2k"))},
+        {Data("cod-says-termall-unterminated.j2k"), DecodeAll(Data("cod-says-termall-unterminated.j2k"))},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const auto& [file, expected] = cases[k];
         for (const Route route : kAllRoutes) {
-            Decoder decoder(files[k], false);
+            Decoder decoder(file, false);
             decoder.stream.longestRead = 7;
-            EXPECT_EQ(decoder.Decode({route}).samples, Picture("rgb.pam"))
-                << k << " by route " << static_cast<int>(route);
+            EXPECT_EQ(decoder.Decode({route}).samples, expected) << k << " by route " << static_cast<int>(route);
             EXPECT_EQ(VexaImageDecodeImageWithoutSeeking(decoder, 8, 255, 0), kVexaBadArgument);
         }
     }
@@ -154,6 +163,29 @@ TEST(Decode, FollowsAStreamThatCannotSeek) {
     EXPECT_EQ(VexaImageDecodeTilePlanar(decoder, 0, 0, 8, 255, 0), kVexaOk);
     EXPECT_EQ(VexaImageDecodeTilePlanar(decoder, 1, 0, 8, 255, 0), kVexaOk);
     EXPECT_EQ(VexaImageDecodeTilePlanar(decoder, 0, 0, 8, 255, 0), kVexaBadArgument);
+}
+
+TEST(Decode, GoesBackToTheTilePartThatAPacketRanInto) {
+    // The packet of tile 0 claims a gibibyte, and so runs over the tile-part of tile 1 up to the end of the stream. On
+    // a stream that cannot seek, 200 KB of what it runs over can be kept to be read again.
+    const Bytes runaway{0xEF, 0xFF, 0x7F, 0xFF, 0x3F, 0xFF, 0x7F, 0xFF, 0x70}, oneCoefficient{0xC0, 0x84, 0x00};
+    for (const auto& [padding, status] : {std::pair{1000, kVexaOk}, {150000, kVexaOk}, {500000, kVexaBadArgument}}) {
+        const Bytes file =
+            HandMadeStream{.width = 32,
+                           .body = HandMadeStream::TilePart(0, 0, {}, runaway) +
+                                   HandMadeStream::TilePart(1, 0, {}, oneCoefficient + Bytes(padding, 0))};
+        const Decoded reference = Decoder(file).Decode();
+        ASSERT_EQ(reference.status, kVexaOk);
+        ASSERT_NE(reference.samples.Crop({16, 0, 32, 16}).planes[0], std::vector<uint32_t>(256, 128));
+        for (const Route route : {Route::kTiles, Route::kSequential}) {
+            const Decoded inOrder = Decoder(file, false).Decode({route});
+            EXPECT_EQ(inOrder.status, status) << padding;
+            if (status == kVexaOk) {
+                EXPECT_EQ(inOrder.samples, reference.samples) << padding;
+            }
+        }
+        EXPECT_EQ(Decoder(file).Decode({Route::kSequential}).samples, reference.samples);
+    }
 }
 
 TEST(Decode, GoesOnAfterRefusingWhatDoesNotComeNext) {

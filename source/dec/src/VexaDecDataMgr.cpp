@@ -16,11 +16,64 @@ void VexaDecDataMgr::Init(VexaOpenStream& source) {
 }
 
 void VexaDecDataMgr::Seek(int64_t position) {
+    if (position < BufferStart() && IsKept(position)) Restore(position);
     const int64_t offset = position - streamPosition;
     const bool inBuffer = offset <= 0 && -offset <= dataEnd - buffer.data();
     readPtr = inBuffer ? dataEnd + offset : dataEnd;
     gap = inBuffer ? 0 : offset;
     hasRunOut = false;
+}
+
+void VexaDecDataMgr::KeepFrom(int64_t position) {
+    keptFrom = position;
+    kept.Truncate(0);
+    isKeptWhole = position >= BufferStart();
+}
+
+bool VexaDecDataMgr::CanSeekTo(int64_t position) const {
+    return position >= BufferStart() || (*stream)->IsSeekable() || IsKept(position);
+}
+
+bool VexaDecDataMgr::IsKept(int64_t position) const {
+    return keptFrom && isKeptWhole && position >= *keptFrom && *keptFrom + std::ssize(kept) == BufferStart();
+}
+
+std::optional<uint16_t> VexaDecDataMgr::KeptMarker() const {
+    if (!keptFrom) return std::nullopt;
+    const std::optional<uint8_t> first = ByteAt(*keptFrom), second = ByteAt(*keptFrom + 1);
+    if (!first || !second) return std::nullopt;
+    return static_cast<uint16_t>(*first << 8 | *second);
+}
+
+std::optional<uint8_t> VexaDecDataMgr::ByteAt(int64_t position) const {
+    if (position >= BufferStart() && position < streamPosition) return buffer[position - BufferStart()];
+    if (keptFrom && position >= *keptFrom && position < *keptFrom + std::ssize(kept)) return kept[position - *keptFrom];
+    return std::nullopt;
+}
+
+void VexaDecDataMgr::Drop(int64_t position, std::span<const uint8_t> bytes) {
+    if (!keptFrom || !isKeptWhole || position + std::ssize(bytes) <= *keptFrom + std::ssize(kept)) return;
+    const int64_t first = *keptFrom + std::ssize(kept);
+    isKeptWhole = position <= first;
+    if (!isKeptWhole) return;
+    bytes = bytes.subspan(static_cast<size_t>(first - position));
+    const size_t n = std::min(bytes.size(), kMaxBufferSize - kept.size());
+    if (n != 0) MemCopy(kept.Extend(n), bytes.data(), n);
+    isKeptWhole = n == bytes.size();
+}
+
+// Puts what is kept from the position on back in front of the buffer.
+void VexaDecDataMgr::Restore(int64_t position) {
+    const auto skipped = static_cast<size_t>(position - *keptFrom);
+    const size_t fromKept = kept.size() - skipped;
+    const auto held = static_cast<size_t>(dataEnd - buffer.data());
+    OwnedArray<uint8_t> joined(std::max(fromKept + held, kBufferSize), kUninitialised);
+    MemCopy(joined.data(), kept.data() + skipped, fromKept);
+    if (held != 0) MemCopy(joined.data() + fromKept, buffer.data(), held);
+    buffer = std::move(joined);
+    readPtr = buffer.data();
+    dataEnd = readPtr + fromKept + held;
+    kept.Truncate(skipped);
 }
 
 void VexaDecDataMgr::SkipTo(uint8_t byte) {
@@ -48,17 +101,20 @@ size_t VexaDecDataMgr::Read(std::span<uint8_t> destination, size_t least) {
 bool VexaDecDataMgr::CloseGap() {
     const int64_t target = Tell();
     if (gap > 0 && streamEnded) return false;
+    Drop(BufferStart(), {buffer.data(), dataEnd});
     readPtr = dataEnd = buffer.data();
     const OnExit account([&] { gap = target - streamPosition; });
     if (gap < 0 || (gap > int64_t{kSmallRead} && IsSeekable())) {
         Require((*stream)->IsSeekable(), kVexaBadArgument);
+        isKeptWhole = false;  // What is passed over is not seen.
         readAhead = kSmallRead;
         streamEnded = !stream->SeekWithin(target);
         streamPosition = (*stream)->GetCurPos();
     }
     while (streamPosition < target && !streamEnded) {
         const auto n = static_cast<size_t>(std::min<int64_t>(target - streamPosition, std::ssize(buffer)));
-        Read({buffer.data(), n}, n);
+        const size_t count = Read({buffer.data(), n}, n);
+        Drop(streamPosition - static_cast<int64_t>(count), {buffer.data(), count});
     }
     return streamPosition == target;
 }
@@ -67,6 +123,7 @@ bool VexaDecDataMgr::Fill(size_t n) {
     if (n > kMaxBufferSize) return false;
     if (streamPosition != (*stream)->GetCurPos()) {
         // An earlier call failed after the stream had moved.
+        isKeptWhole = false;
         gap = Tell() - (*stream)->GetCurPos();
         streamPosition = (*stream)->GetCurPos();
         readPtr = dataEnd = buffer.data();
@@ -76,6 +133,7 @@ bool VexaDecDataMgr::Fill(size_t n) {
     if (hasRunOut) return false;
 
     const size_t held = Buffered();
+    Drop(BufferStart(), {buffer.data(), readPtr});
     if (n > buffer.size()) {
         OwnedArray<uint8_t> larger(kMaxBufferSize, kUninitialised);
         MemCopy(larger.data(), readPtr, held);

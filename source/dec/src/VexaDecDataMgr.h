@@ -80,11 +80,27 @@ public:
 
     bool IsSeekable() { return seekingAllowed && (*stream)->IsSeekable(); }
 
+    /// Keeps the bytes from the position on as they are passed, up to kMaxBufferSize of them, so that Seek can go back
+    /// there even on a stream that cannot seek. Only one position is kept at a time.
+    void KeepFrom(int64_t position);
+    void StopKeeping() { keptFrom.reset(); }
+    /// Whether Seek can go to the position: it lies ahead, in the buffer or in what is kept, or the stream can seek.
+    bool CanSeekTo(int64_t position) const;
+    /// The two bytes at the kept position, once they have been read; also when too much followed to keep the rest.
+    std::optional<uint16_t> KeptMarker() const;
+
     /// While this is clear, skipped bytes are read and dropped.
     bool seekingAllowed = true;
 
 private:
     size_t Buffered() const { return static_cast<size_t>(dataEnd - readPtr); }
+    int64_t BufferStart() const { return streamPosition - (dataEnd - buffer.data()); }
+    /// To be called with bytes that the buffer is about to lose.
+    void Drop(int64_t position, std::span<const uint8_t> bytes);
+    bool IsKept(int64_t position) const;
+    /// Of what is buffered or kept.
+    std::optional<uint8_t> ByteAt(int64_t position) const;
+    void Restore(int64_t position);
     bool Fill(size_t n);
     bool CloseGap();
     size_t Read(std::span<uint8_t> destination, size_t least);
@@ -98,4 +114,7 @@ private:
     size_t readAhead = kBufferSize;
     bool streamEnded = false;
     bool hasRunOut = false;
+    std::optional<int64_t> keptFrom;
+    GrowingArray<uint8_t> kept;  // From keptFrom up to the buffer.
+    bool isKeptWhole = false;
 };

@@ -47,12 +47,17 @@ void VexaImageDecoder::DecodeImageWithoutSeeking(uint32_t bitDepth, uint32_t max
         input.seekingAllowed = true;
     });
     input.seekingAllowed = false;
-    bool isCutShort = false;
-    for (std::optional<VexaTilePart> part; !isCutShort && (part = PeekSOT(input));) {
+    bool isPlaceLost = false;
+    for (std::optional<VexaTilePart> part; !isPlaceLost && (part = PeekSOT(input));) {
         VexaTile& tile = OpenTile(tiles.CheckTile(part->Isot));
+        // As on a stream that can seek, no more is read of a tile whose data have ended early.
+        if (tile.IsCutShort()) {
+            PassOverTilePart(input);
+            continue;
+        }
         headerRead[part->Isot] = true;
         tile.DecodePackets(input, request);
-        isCutShort = tile.IsCutShort();
+        isPlaceLost = tile.IsPlaceLost();
     }
     Require(input.HasRunOut() || IsAtEOC(input), kVexaBadArgument);
 
@@ -112,7 +117,8 @@ bool VexaImageDecoder::ReadTileInOrder(int32_t tile, const VexaTileRequest& requ
     }
     // What a cut leaves of a header or a packet is not to be taken for the next tile.
     if (input.HasRunOut()) input.Skip(VexaDecDataMgr::kMaxBufferSize);
-    return reader.HasAllPacketsOf(request.resolution) || reader.HasAllTileParts() || IsAtEOC(input);
+    return reader.IsCutShort() || reader.HasAllPacketsOf(request.resolution) || reader.HasAllTileParts() ||
+           IsAtEOC(input);
 }
 
 void VexaImageDecoder::FinishTile(int32_t tile, const VexaTileRequest& request, const VexaOutputFormat& format,

@@ -144,9 +144,18 @@ bool IsAtEOC(VexaDecDataMgr& input);
 bool IsAtSOTOrEOC(VexaDecDataMgr& input);
 /// Moves to the next SOT or EOC, or to the end of the data.
 void SkipToSOTOrEOC(VexaDecDataMgr& input);
-/// Moves from the last packet of a tile, in the tile-part whose SOT was at `start`, to what follows that tile-part:
-/// where Psot leads if an SOT or EOC is there within reach, else to the next of those. It never moves back.
+/// Moves from within the tile-part whose SOT was at `start` to where its Psot leads, if an SOT or EOC is there within
+/// reach; false, without moving, if not. A damaged header, or the packets that it describes, may have led past there:
+/// then the input must keep the bytes from there (VexaDecDataMgr::KeepFrom), and kVexaBadArgument is raised if too many
+/// have followed to keep them on a stream that cannot seek.
+bool GoToEndOfTilePart(VexaDecDataMgr& input, int64_t start, uint32_t Psot);
+/// Moves from the last packet of a tile to what follows its tile-part: where Psot leads, else to the next SOT or EOC.
 void SkipRestOfTilePart(VexaDecDataMgr& input, int64_t start, uint32_t Psot);
+/// Moves from the end of an SOT segment to the next SOT or EOC. No packet holds a marker, but the fields of a segment
+/// may look like one.
+void FindNextSOT(VexaDecDataMgr& input);
+/// Moves from the SOT of a tile-part that is not to be read to what follows it, as the tile-part index finds that.
+void PassOverTilePart(VexaDecDataMgr& input);
 /// Neither of those comes next; or the last byte of the data does, and begins no marker.
 bool IsAtPacket(VexaDecDataMgr& input);
 

@@ -271,14 +271,39 @@ void SkipToSOTOrEOC(VexaDecDataMgr& input) {
     for (; !IsAtSOTOrEOC(input); input.SkipTo(0xFF)) input.Skip(input.PeekMarker() == kSOP ? kSOPSize : 1);
 }
 
-void SkipRestOfTilePart(VexaDecDataMgr& input, int64_t start, uint32_t Psot) {
-    if (IsAtSOTOrEOC(input)) return;
-    const int64_t distance = start + Psot - input.Tell();
-    if (Psot != 0 && distance > 0 && input.EnsureBytes(static_cast<size_t>(distance) + kMarkerSize)) {
-        VexaFieldReader next = input.Peek(static_cast<size_t>(distance) + kMarkerSize, kVexaSyntaxError);
-        next.Take(static_cast<size_t>(distance));
-        const uint16_t marker = next.U16();
-        if (marker == kSOT || marker == kEOC) return input.Skip(distance);
+// As the tile-part index finds the next tile-part.
+bool GoToEndOfTilePart(VexaDecDataMgr& input, int64_t start, uint32_t Psot) {
+    const int64_t end = start + Psot;
+    const int64_t ahead = end - input.Tell();
+    std::optional<uint16_t> marker;
+    if (Psot == 0) return false;
+    if (ahead < 0) {
+        marker = input.KeptMarker();
+    } else if (input.EnsureBytes(static_cast<size_t>(ahead) + kMarkerSize)) {
+        VexaFieldReader next = input.Peek(static_cast<size_t>(ahead) + kMarkerSize, kVexaSyntaxError);
+        next.Take(static_cast<size_t>(ahead));
+        marker = next.U16();
     }
+    if (marker != kSOT && marker != kEOC) return false;
+    Require(input.CanSeekTo(end), kVexaBadArgument);
+    input.Seek(end);
+    return true;
+}
+
+void SkipRestOfTilePart(VexaDecDataMgr& input, int64_t start, uint32_t Psot) {
+    if (!GoToEndOfTilePart(input, start, Psot) && !IsAtSOTOrEOC(input)) SkipToSOTOrEOC(input);
+}
+
+void FindNextSOT(VexaDecDataMgr& input) {
+    while (!IsAtSOTOrEOC(input) && input.PeekMarker() > kSIZ && input.PeekMarker() <= kCOM && input.EnsureBytes(4))
+        input.Skip(kMarkerSize + (input.Peek(4, kVexaSyntaxError).U32() & 0xFFFF));
     SkipToSOTOrEOC(input);
+}
+
+void PassOverTilePart(VexaDecDataMgr& input) {
+    const int64_t start = input.Tell();
+    const std::optional<VexaTilePart> part = PeekSOT(input);
+    if (part && GoToEndOfTilePart(input, start, part->Psot)) return;
+    input.Skip(kSOTSize);
+    FindNextSOT(input);
 }

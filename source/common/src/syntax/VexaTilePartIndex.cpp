@@ -1,17 +1,5 @@
 #include "syntax/VexaTilePartIndex.h"
 
-namespace {
-
-// Moves from the end of an SOT segment to the next SOT or EOC. No packet holds a marker, but the fields of a segment
-// may look like one.
-void FindNextSOT(VexaDecDataMgr& input) {
-    while (!IsAtSOTOrEOC(input) && input.PeekMarker() > kSIZ && input.PeekMarker() <= kCOM && input.EnsureBytes(4))
-        input.Skip(kMarkerSize + (input.Peek(4, kVexaSyntaxError).U32() & 0xFFFF));
-    SkipToSOTOrEOC(input);
-}
-
-}  // namespace
-
 void VexaTilePartIndex::Init(int64_t firstTilePart, int32_t tileCount) {
     tileDataStart = firstTilePart;
     numTiles = tileCount;

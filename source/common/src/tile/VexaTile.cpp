@@ -12,9 +12,19 @@ VexaTile::VexaTile(const VexaMainHeader& mainHeader, const VexaRect& tileRect,
 
 void VexaTile::DecodePackets(VexaDecDataMgr& input, const VexaTileRequest& request) {
     const int64_t start = input.Tell();
+    const std::optional<VexaTilePart> sot = PeekSOT(input);
+    const uint32_t Psot = sot ? sot->Psot : 0;
+    // A seekable input goes to its next tile-part itself. Read in order, the next one is where Psot leads; but the
+    // header and the packets that it describes may run past that if they are damaged, so the bytes from there are kept.
+    const bool isInOrder = !request.isRandomAccess;
+    const OnExit stopKeeping([&] { input.StopKeeping(); });
+    if (isInOrder && Psot != 0) input.KeepFrom(start + Psot);
+    // Where the tile's data end early, the stream may not.
+    const auto findPlace = [&] { isPlaceLost = isCutShort && isInOrder && !GoToEndOfTilePart(input, start, Psot); };
+
     VexaMainHeader header;
     isCutShort = !ReadTilePartHeader(input, header);
-    if (isCutShort) return;
+    if (isCutShort) return findPlace();
 
     const VexaTilePart& part = header.tilePart;
     if (part.TPsot > NextTilePart()) Raise(kVexaTilePartOutOfOrder, kVexaWarning);
@@ -34,8 +44,9 @@ void VexaTile::DecodePackets(VexaDecDataMgr& input, const VexaTileRequest& reque
     lastTilePart = part.TPsot;
     numTileParts = std::max<int32_t>(numTileParts, part.TNsot);
     WalkPackets(input, request);
-    // Bytes may follow the tile's last packet within its tile-part. A seekable input goes to its next tile-part itself.
-    if (!request.isRandomAccess && !isCutShort) SkipRestOfTilePart(input, start, part.Psot);
+    // Bytes may follow the tile's last packet within its tile-part.
+    if (isInOrder && !isCutShort) SkipRestOfTilePart(input, start, Psot);
+    findPlace();
 }
 
 void VexaTile::ResumePackets(VexaDecDataMgr& input, const VexaTileRequest& request) {

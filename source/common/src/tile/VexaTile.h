@@ -34,6 +34,8 @@ public:
     bool IsStarted() const { return lastTilePart >= 0; }
     int32_t NextTilePart() const { return lastTilePart + 1; }
     bool IsCutShort() const { return isCutShort; }
+    /// Read in order, whether the tile's data have ended early because the stream has, so that no tile-part follows.
+    bool IsPlaceLost() const { return isPlaceLost; }
     bool HasAllTileParts() const { return numTileParts != 0 && NextTilePart() >= numTileParts; }
     bool HasAllPacketsOf(int resolution) const;
     bool KeepsAll() const { return keepsAll; }
@@ -89,4 +91,5 @@ private:
     bool hasOwnChanges = false;
     bool keepsAll = false;
     bool isCutShort = false;
+    bool isPlaceLost = false;
 };
