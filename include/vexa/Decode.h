@@ -10,11 +10,14 @@
 //     0. Unrotated output has two exceptions. 8-bit components at 8 bits ignore the range. Shallower components at 16
 //     bits get no more than their own maximum and are then left-aligned (12 bits give 0 to 65,520), unless minValue is
 //     above that maximum.
-// Subsampled components are enlarged to the size of the tile. A stream that is cut short after its main header decodes
-// as far as it goes, with status 0. A tile without any data has the middle of the range at 8 and 16 bits, and zeros at
-// other depths. Read in order, a tile-part ends where its Psot leads if an SOT or EOC stands there, as when the stream
-// is sought, also where a damaged header has led its packets past that point; but on a stream that cannot seek, more
-// than 200 KB past it gives kVexaBadArgument. Sample layouts: see ImageData.h. Failures: see Image.h.
+// Subsampled components are enlarged to the size of the tile, each sample where T.800 B.2 puts it on the grid (sample k
+// at k x XRsiz, at a lower resolution on the grid reduced as well); pixels between two samples of the tile are
+// interpolated, and those before its first sample or beyond its last take the nearest. A stream that is cut short
+// after its main header decodes as far as it goes, with status 0. A tile without any data has the middle of the range
+// at 8 and 16 bits, and zeros at other depths. Read in order, a tile-part ends where its Psot leads if an SOT or EOC
+// stands there, as when the stream is sought, also where a damaged header has led its packets past that point; but on
+// a stream that cannot seek, more than 200 KB past it gives kVexaBadArgument. Sample layouts: see ImageData.h.
+// Failures: see Image.h.
 #pragma once
 
 #include "vexa/Image.h"

@@ -67,6 +67,8 @@ TEST(Decode, GivesTheSameSamplesByEveryRoute) {
         {"shift25-depth24.j2k", Row({12588608}), 0},
         {"shift37-depth16.j2k", Row({52768}), 0},
         {"shift37-depth8.j2k", Row({228}), 0},
+        {"subsampled-420-corner.j2k", DecodeAll(Data("subsampled-420-corner.j2k")), 0},
+        {"subsampled-third-reduced.j2k", DecodeAll(Data("subsampled-third-reduced.j2k")), 0},
     };
     for (const auto& [name, expected, peak] : cases) {
         for (const Route route : kAllRoutes) {
@@ -77,8 +79,17 @@ TEST(Decode, GivesTheSameSamplesByEveryRoute) {
                 << name << " by route " << static_cast<int>(route);
         }
     }
-    for (const Route route : {Route::kTiles, Route::kIncremental, Route::kRegion}) {
-        EXPECT_EQ(DecodeAll(Data("order-pcrl.j2k"), {route, 1}), Picture("order-pcrl.r1.pam"));
+    const std::pair<const char*, Samples> halves[] = {
+        {"order-pcrl.j2k", Picture("order-pcrl.r1.pam")},
+        {"subsampled-third-reduced.j2k", DecodeAll(Data("subsampled-third-reduced.j2k"), {.reduce = 1})},
+    };
+    for (const auto& [name, expected] : halves) {
+        for (const Route route : {Route::kTiles, Route::kIncremental, Route::kRegion}) {
+            for (const int32_t rotation : {0, 90}) {
+                EXPECT_EQ(DecodeAll(Data(name), {route, 1, rotation}), expected.Turned(rotation))
+                    << name << " by route " << static_cast<int>(route) << " at " << rotation;
+            }
+        }
     }
 }
 
@@ -278,6 +289,65 @@ TEST(Decode, EnlargesSubsampledComponents) {
         for (const Route route : kAllRoutes) {
             EXPECT_EQ(DecodeAll(Data("subsampled-420-odd.j2k"), {.route = route, .rotation = 90, .depth = depth}),
                       expected);
+        }
+    }
+}
+
+// T.800 B.2: sample k of a component lies at k x XRsiz on the grid at the decoded resolution, which need not be a
+// tile's corner. Between two samples of a tile a pixel is interpolated; before its first or beyond its last it takes
+// the nearest.
+TEST(Decode, PutsSubsampledSamplesWhereTheGridDoes) {
+    const std::tuple<const char*, int32_t, std::vector<size_t>> cases[] = {
+        {"subsampled-420-corner", 0, {1}},        // 2 x 2 from (17, 9).
+        {"subsampled-third-reduced", 1, {1, 2}},  // 3 x 1 and 1 x 3 from (7, 5) in tiles of 40, at half size.
+    };
+    const auto ceilDiv = [](int32_t a, int32_t b) { return (a + b - 1) / b; };
+    // The samples of a tile [start, end) on one axis that a position lies between.
+    const auto around = [&](int32_t at, int32_t start, int32_t end, int32_t factor) {
+        const int32_t first = ceilDiv(start, factor) * factor, last = (end - 1) / factor * factor;
+        return std::pair(std::clamp(at / factor * factor, first, last),
+                         std::clamp(ceilDiv(at, factor) * factor, first, last));
+    };
+    for (const auto& [name, reduce, components] : cases) {
+        const Decoder decoder(Data(std::string(name) + ".j2k"));
+        const Samples decoded = DecodeAll(Data(std::string(name) + ".j2k"), {.reduce = reduce});
+        IVexaImageGeometry* geometry = VexaImageGetGeometryParams(decoder);
+        const VexaImageGeometryParams params = VexaImageGeometryGetParams(geometry);
+        const int32_t levels = VexaImageGetMaxRes(decoder), r = levels - reduce;
+        VexaRect image;
+        VexaImageGeometryGetImageResolutionBoundingBox(geometry, r, levels, &image.x0, &image.x1, &image.y0, &image.y1);
+        for (const size_t c : components) {
+            const Samples coded = Picture(std::string(name) + "." + std::to_string(c) + ".pam");
+            const auto xr = static_cast<int32_t>(params.XRsiz[c]), yr = static_cast<int32_t>(params.YRsiz[c]);
+            const auto sample = [&](int32_t x, int32_t y) {
+                return static_cast<double>(coded.At(0, x / xr - ceilDiv(image.x0, xr), y / yr - ceilDiv(image.y0, yr)));
+            };
+            for (uint32_t tile = 0; tile < static_cast<uint32_t>(VexaImageGetNumTiles(decoder)); ++tile) {
+                const auto tx = static_cast<uint32_t>(VexaImageGeometryGetXIndex(geometry, static_cast<int32_t>(tile)));
+                const auto ty = static_cast<uint32_t>(VexaImageGeometryGetYIndex(geometry, static_cast<int32_t>(tile)));
+                VexaRect box;
+                VexaImageGeometryGetTileResolutionBoundingBox(geometry, tx, ty, r, levels, &box.x0, &box.x1, &box.y0,
+                                                              &box.y1);
+                for (int32_t y = box.y0; y < box.y1; ++y) {
+                    for (int32_t x = box.x0; x < box.x1; ++x) {
+                        const auto [left, right] = around(x, box.x0, box.x1, xr);
+                        const auto [above, below] = around(y, box.y0, box.y1, yr);
+                        const double wx = left == right ? 1 : static_cast<double>(right - x) / xr;
+                        const double wy = above == below ? 1 : static_cast<double>(below - y) / yr;
+                        const double corners[] = {sample(left, above), sample(right, above), sample(left, below),
+                                                  sample(right, below)};
+                        const double between = wy * (wx * corners[0] + (1 - wx) * corners[1]) +
+                                               (1 - wy) * (wx * corners[2] + (1 - wx) * corners[3]);
+                        const uint32_t got = decoded.At(c, x - image.x0, y - image.y0);
+                        if (left == right && above == below) {
+                            ASSERT_EQ(got, between) << name << " " << c << " at " << x << ", " << y;
+                        } else if (std::ranges::all_of(corners, [](double v) { return v > 0 && v < 255; })) {
+                            // Only where no corner was clamped is the interpolation of the clamped samples known.
+                            ASSERT_NEAR(got, between, 0.501) << name << " " << c << " at " << x << ", " << y;
+                        }
+                    }
+                }
+            }
         }
     }
 }

@@ -23,6 +23,7 @@ TEST(Region, EqualsTheCropOfAWholeDecode) {
                            Encoded(true, {{0, 0}, {149, 3}}, {5}),
                            Data("order-rpcl.j2k"),
                            Data("subsampled-420-odd.j2k"),
+                           Data("subsampled-third-reduced.j2k"),
                            Data("dot.j2k")};
     std::mt19937 random(4);
     const auto below = [&](int32_t limit) { return static_cast<int32_t>(random() % limit); };

@@ -78,8 +78,9 @@ public:
 
     /// A copy of a plane's top left corner, of the size of `size`.
     IVexaImageData CopyCorner(const VexaRect& size) const;
-    /// Enlarges a plane of a subsampled component. Each sample is the corner of a cell, the first of which begins at
-    /// (0, 0); the result is the part `target` of that grid.
+    /// Enlarges a plane of a subsampled component. Sample (i, j) lies at (i x cellWidth, j x cellHeight), and the
+    /// result is the part `target` of that grid: interpolated between samples, and the nearest sample before the first
+    /// or beyond the last.
     void Resample(const VexaRect& target, int32_t cellWidth, int32_t cellHeight);
     /// Turns a plane of a component of `precision` bits into host samples.
     void ConvertToOutput(int32_t precision, const VexaOutputFormat& format);

@@ -36,8 +36,9 @@ struct Taps {
     float weight;
 };
 
-// Positions beyond the last sample repeat it.
+// Sample k lies at k x cellSize. Positions before the first sample or beyond the last repeat it.
 Taps TapsAt(int32_t position, int32_t cellSize, int32_t numSamples) {
+    if (position < 0) return {0, 0, 1.0f};
     const int32_t cell = std::min(position / cellSize, numSamples - 1);
     if (cell == numSamples - 1) return {cell, cell, 1.0f};
     const int32_t toNext = (cell + 1) * cellSize - position;

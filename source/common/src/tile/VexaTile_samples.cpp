@@ -25,10 +25,9 @@ struct ComponentRows {
 
 }  // namespace
 
-// What a request covers, counted from the corner of the tile at its resolution.
+// What a request covers, on the reference grid at its resolution.
 VexaRect VexaTile::TargetOf(const VexaTileRequest& request) const {
-    const VexaRect whole = MapRectToLowerRes(rect, main.codingStyle.numLevels - request.resolution);
-    return Translate(request.window.value_or(whole), -whole.x0, -whole.y0);
+    return request.window.value_or(MapRectToLowerRes(rect, main.codingStyle.numLevels - request.resolution));
 }
 
 // The samples of a component from which that is made. Interpolation needs those at the far corners of the cells too.
@@ -37,11 +36,12 @@ VexaRect VexaTile::SourceOf(int32_t c, const VexaTileRequest& request) const {
     const VexaRect bounds = tree.RectAt(request.resolution);
     if (tree.XRsiz == 1 && tree.YRsiz == 1) return request.window.value_or(bounds);
     if (!request.window || IsEmpty(bounds)) return bounds;
-    const VexaRect target = TargetOf(request);
-    const VexaRect cells{std::min(target.x0 / tree.XRsiz, Width(bounds) - 1),
-                         std::min(target.y0 / tree.YRsiz, Height(bounds) - 1), (target.x1 - 1) / tree.XRsiz + 2,
-                         (target.y1 - 1) / tree.YRsiz + 2};
-    return Clip(Translate(cells, bounds.x0, bounds.y0), bounds);
+    // T.800 B.2: sample k lies at k x XRsiz on the grid, so the one at or before position x is x / XRsiz.
+    const VexaRect& window = *request.window;
+    const VexaRect cells{std::min(window.x0 / tree.XRsiz, bounds.x1 - 1),
+                         std::min(window.y0 / tree.YRsiz, bounds.y1 - 1), (window.x1 - 1) / tree.XRsiz + 2,
+                         (window.y1 - 1) / tree.YRsiz + 2};
+    return Clip(cells, bounds);
 }
 
 IVexaImageData VexaTile::Reconstruct(int32_t c, const VexaTileRequest& request, VexaT1Dec& decoder) {
@@ -96,10 +96,11 @@ void VexaTile::TransformTo8Bit(const VexaTriple& triple, const VexaTileRequest& 
     }
 }
 
+// The plane's first sample lies at source.x0 x XRsiz on the grid at the request's resolution (T.800 B.2), which is
+// not the tile's corner where that is no multiple of XRsiz.
 void VexaTile::Resample(IVexaImageData& plane, int32_t c, const VexaTileRequest& request) const {
     const VexaTileCompTree& tree = trees[c];
-    const VexaRect bounds = tree.RectAt(request.resolution), source = SourceOf(c, request);
-    const VexaRect target =
-        Translate(TargetOf(request), (bounds.x0 - source.x0) * tree.XRsiz, (bounds.y0 - source.y0) * tree.YRsiz);
-    plane.Resample(target, tree.XRsiz, tree.YRsiz);
+    const VexaRect source = SourceOf(c, request);
+    plane.Resample(Translate(TargetOf(request), -source.x0 * tree.XRsiz, -source.y0 * tree.YRsiz), tree.XRsiz,
+                   tree.YRsiz);
 }
