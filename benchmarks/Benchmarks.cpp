@@ -1,4 +1,5 @@
-// The coding passes, the wavelets, and whole images in memory. An item is a sample.
+// The coding passes, the wavelets, the resampling, the output conversion, and whole images in memory. An item is a
+// sample.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,7 @@
 #include "VexaT1Dec.h"
 #include "VexaT1Enc.h"
 #include "core/VexaBlkAllocator.h"
+#include "samples/VexaImageData.h"
 #include "support/Codec.h"
 #include "transform/VexaForwardWavelet.h"
 #include "transform/VexaInverseWavelet.h"
@@ -100,6 +102,37 @@ Bytes Encode(benchmark::State& state, const Samples& picture, int64_t bitsPerPix
     return std::move(encoder.out.bytes);
 }
 
+/// A plane of a component subsampled 2 x 2 as the wavelets leave it, and a copy of it for each run.
+template <class T>
+class HalfPlane {
+public:
+    HalfPlane() {
+        const std::vector<T> values = Coefficients<T>(Area(kHalf), 40);
+        std::copy(values.begin(), values.end(), Locked<T>(plane.GetImageBuffer()).get());
+    }
+
+    IVexaImageData Copy() const { return plane.CopyCorner(kHalf); }
+
+private:
+    static constexpr VexaRect kHalf{0, 0, Width(kPlane) / 2, Height(kPlane) / 2};
+    IVexaImageData plane =
+        IVexaImageData::MakePlane(kHalf, std::is_same_v<T, float> ? kVexaFloatSamples : kVexaIntegerSamples);
+};
+
+template <class T>
+void Resample(benchmark::State& state) {
+    const HalfPlane<T> source;
+    for (auto _ : state) source.Copy().Resample({1, 1, Width(kPlane) + 1, Height(kPlane) + 1}, 2, 2);
+    state.SetItemsProcessed(state.iterations() * Area(kPlane));
+}
+
+template <class T>
+void ConvertToOutput(benchmark::State& state) {
+    const HalfPlane<T> source;
+    for (auto _ : state) source.Copy().ConvertToOutput(8, {8, 255, 0, static_cast<int32_t>(state.range(0))});
+    state.SetItemsProcessed(state.iterations() * Area(kPlane) / 4);
+}
+
 void EncodeImage(benchmark::State& state) {
     const Samples picture = Samples::Synthetic(Width(kPlane), Height(kPlane), kRgb);
     for (auto _ : state) Encode(state, picture, state.range(0));
@@ -122,6 +155,10 @@ BENCHMARK(ForwardWavelet<int32_t>);
 BENCHMARK(ForwardWavelet<float>);
 BENCHMARK(InverseWavelet<int32_t>);
 BENCHMARK(InverseWavelet<float>);
+BENCHMARK(Resample<int32_t>);
+BENCHMARK(Resample<float>);
+BENCHMARK(ConvertToOutput<int32_t>)->ArgName("rotation")->Arg(0)->Arg(90);
+BENCHMARK(ConvertToOutput<float>)->ArgName("rotation")->Arg(0)->Arg(90);
 BENCHMARK(EncodeImage)->ArgName("bpp")->Arg(0)->Arg(1);
 BENCHMARK(DecodeImage)->ArgName("bpp")->Arg(0)->Arg(1);
 
