@@ -38,7 +38,8 @@ VEXA_API int32_t VexaImageInitDecoder(IVexaImage* image, void* base, VexaStreamP
                                       VexaClientProcs* clientProcs);
 
 /// Turns the output of every later call clockwise by 0, 90, 180 or 270 degrees; kVexaBadArgument, without error
-/// details, for any other angle.
+/// details, for any other angle. Its samples are exactly those of unrotated output, turned, but for the two exceptions
+/// above.
 VEXA_API int32_t VexaImageSetOrientationForDecode(IVexaImage* image, int32_t degrees);
 /// The angle, which initialising the image sets to 0.
 VEXA_API int32_t VexaImageGetOrientationForDecode(IVexaImage* image);

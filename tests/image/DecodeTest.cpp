@@ -45,42 +45,62 @@ Bytes PadLastTileParts(const Bytes& file, bool isLastWithoutLength = false) {
     return padded;
 }
 
+Bytes Irreversible(Samples picture, uint32_t levels, uint32_t rateMode, uint32_t quality) {
+    const std::vector<uint32_t> depths(picture.planes.size(), 8);
+    Encoder encoder(std::move(picture), depths);
+    std::tie(encoder.options->isIrreversible, encoder.options->numLevels) = std::tuple(1, levels);
+    std::tie(encoder.options->rateMode, encoder.options->quality) = std::tuple(rateMode, quality);
+    EXPECT_EQ(encoder.Encode(), kVexaOk);
+    return encoder.out.bytes;
+}
+
 }  // namespace
 
 TEST(Decode, GivesTheSameSamplesByEveryRoute) {
-    const Samples rgb = Picture("rgb.pam");
-    const std::tuple<const char*, Samples, int> cases[] = {
-        {"rgb.jp2", rgb, 0},
-        {"order-lrcp.j2k", rgb, 0},
-        {"order-rpcl.j2k", rgb, 0},
-        {"order-pcrl.j2k", rgb, 0},
-        {"progression-change.j2k", rgb, 0},
-        {"parts-by-layer.j2k", rgb, 0},
-        {"parts-interleaved.j2k", rgb, 0},
-        {"parts-empty-first.j2k", rgb, 0},
-        {"coc-before-cod.j2k", rgb, 0},
-        {"style-causal.j2k", rgb, 0},
-        {"style-all.j2k", DecodeAll(Data("depth12.jp2")), 0},
-        {"lossy97.jp2", Picture("lossy97.pam"), 1},
-        {"tile-overrides-97.j2k", Picture("tile-overrides-97.pam"), 1},
-        {"empty-last-contribution.j2k", Row({228}), 0},
-        {"shift25-depth24.j2k", Row({12588608}), 0},
-        {"shift37-depth16.j2k", Row({52768}), 0},
-        {"shift37-depth8.j2k", Row({228}), 0},
-        {"subsampled-420-corner.j2k", DecodeAll(Data("subsampled-420-corner.j2k")), 0},
-        {"subsampled-third-reduced.j2k", DecodeAll(Data("subsampled-third-reduced.j2k")), 0},
+    struct Case {
+        std::string name;
+        Samples expected;
+        Bytes file = Data(name);
     };
-    for (const auto& [name, expected, peak] : cases) {
+    const Samples rgb = Picture("rgb.pam");
+    // Without levels the samples are the dequantised coefficients, and many lie halfway between two integers. In the
+    // colour picture, two samples of the inverse component transform round otherwise when summed in another order.
+    const Bytes grey97 = Irreversible(Samples::Synthetic(40, 30, {8}), 0, kVexaRateQuality, 50),
+                rgb97 = Irreversible(Samples::Synthetic(128, 128, kRgb, 12), 1, kVexaRateNoAllocation, 10);
+    const Case cases[] = {
+        {"rgb.jp2", rgb},
+        {"order-lrcp.j2k", rgb},
+        {"order-rpcl.j2k", rgb},
+        {"order-pcrl.j2k", rgb},
+        {"progression-change.j2k", rgb},
+        {"parts-by-layer.j2k", rgb},
+        {"parts-interleaved.j2k", rgb},
+        {"parts-empty-first.j2k", rgb},
+        {"coc-before-cod.j2k", rgb},
+        {"style-causal.j2k", rgb},
+        {"style-all.j2k", DecodeAll(Data("depth12.jp2"))},
+        {"lossy97.jp2", Picture("lossy97.pam")},
+        {"tile-overrides-97.j2k", Picture("tile-overrides-97.pam")},
+        {"empty-last-contribution.j2k", Row({228})},
+        {"shift25-depth24.j2k", Row({12588608})},
+        {"shift37-depth16.j2k", Row({52768})},
+        {"shift37-depth8.j2k", Row({228})},
+        {"subsampled-420-corner.j2k", DecodeAll(Data("subsampled-420-corner.j2k"))},
+        {"subsampled-third-reduced.j2k", DecodeAll(Data("subsampled-third-reduced.j2k"))},
+        {"grey 9/7 without levels", DecodeAll(grey97), grey97},
+        {"colour 9/7", DecodeAll(rgb97), rgb97},
+    };
+    for (const auto& [name, expected, file] : cases) {
         for (const Route route : kAllRoutes) {
             const int32_t rotation = 90 * (static_cast<int32_t>(route) % 4);
             const Decoded result =
-                Decoder(Data(name), route != Route::kSequential).Decode({.route = route, .rotation = rotation});
-            EXPECT_LE(PeakError(result.samples, expected.Turned(rotation)), peak)
-                << name << " by route " << static_cast<int>(route);
+                Decoder(file, route != Route::kSequential).Decode({.route = route, .rotation = rotation});
+            EXPECT_EQ(result.samples, expected.Turned(rotation)) << name << " by route " << static_cast<int>(route);
         }
     }
     const std::pair<const char*, Samples> halves[] = {
         {"order-pcrl.j2k", Picture("order-pcrl.r1.pam")},
+        {"lossy97.jp2", DecodeAll(Data("lossy97.jp2"), {.reduce = 1})},
         {"subsampled-third-reduced.j2k", DecodeAll(Data("subsampled-third-reduced.j2k"), {.reduce = 1})},
     };
     for (const auto& [name, expected] : halves) {

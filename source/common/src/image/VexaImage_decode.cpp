@@ -169,10 +169,15 @@ void VexaImageDecoder::ReconstructTile(VexaTile& tile, const VexaTileRequest& re
     VexaT1Dec decoder(reconstruction);
     const std::optional<VexaTriple> triple = TransformedComponents(tile, request, format);
     const bool isFast = triple && CanUseFast8BitPath(*triple, format);
-    if (isFast && pixels && *triple == ColorComponents() && Metadata().GetNumColorChannels() == 3) {
+    if (isFast && pixels && format.rotation == 0 && *triple == ColorComponents() &&
+        Metadata().GetNumColorChannels() == 3) {
         tile.ReconstructTo8Bit(*triple, request, decoder, {&pixels, 1});
     } else if (isFast) {
+        // Turned, they are the unturned samples turned, which a conversion of their own would round otherwise.
         tile.ReconstructTo8Bit(*triple, request, decoder, PlanesOf(planes, *triple));
+        if (format.rotation != 0) {
+            for (const int32_t c : *triple) planes[c].TurnBytes(format.rotation);
+        }
     } else if (triple) {
         for (const int32_t c : *triple) planes[c] = tile.Reconstruct(c, request, decoder);
         InvCompTransform(PlanesOf(planes, *triple));
@@ -220,7 +225,7 @@ std::optional<VexaTriple> VexaImageDecoder::TransformedComponents(const VexaTile
         // T.800 G.2: a signalled transform is of the first three components, whatever colours they stand for.
         if (!tiles.geometry->AllowsComponentTransform()) return std::nullopt;
         triple = {0, 1, 2};
-    } else if (!options.applyColorTransform || !CanUseFast8BitPath(triple, format) ||
+    } else if (!options.applyColorTransform || format.rotation != 0 || !CanUseFast8BitPath(triple, format) ||
                Metadata().GetNumColorChannels() > 3 || !tile.AreWanted(triple, request)) {
         return std::nullopt;
     }
@@ -229,7 +234,7 @@ std::optional<VexaTriple> VexaImageDecoder::TransformedComponents(const VexaTile
 }
 
 bool VexaImageDecoder::CanUseFast8BitPath(const VexaTriple& triple, const VexaOutputFormat& format) const {
-    return format.bitDepth == 8 && format.maxValue == 255 && format.minValue == 0 && format.rotation == 0 &&
+    return format.bitDepth == 8 && format.maxValue == 255 && format.minValue == 0 &&
            std::ranges::all_of(
                triple, [&](int32_t c) { return tiles.geometry->GetDepth(c) == 8 && !tiles.geometry->IsSubsampled(c); });
 }

@@ -84,6 +84,8 @@ public:
     void Resample(const VexaRect& target, int32_t cellWidth, int32_t cellHeight);
     /// Turns a plane of a component of `precision` bits into host samples.
     void ConvertToOutput(int32_t precision, const VexaOutputFormat& format);
+    /// Turns host samples of 8 bits clockwise by 0, 90, 180 or 270 degrees.
+    void TurnBytes(int32_t rotation);
     /// Cuts host samples down to a part of themselves.
     void Crop(const VexaRect& part, uint32_t depth);
 

@@ -6,9 +6,11 @@
 
 namespace {
 
-/// Such samples are delivered as they are, whatever the range.
+/// Such samples are delivered as they are: upright whatever the range, and turned at the full range, where they must be
+/// the upright ones turned.
 bool ArePlainBytes(int32_t precision, const VexaOutputFormat& format) {
-    return precision == 8 && format.bitDepth == 8 && format.rotation == 0;
+    return precision == 8 && format.bitDepth == 8 &&
+           (format.rotation == 0 || (format.maxValue == 255 && format.minValue == 0));
 }
 
 /// Where the rows of a rotated plane start in the upright one, and how they run through it.
@@ -112,6 +114,10 @@ uint32_t VexaRangeMap::Zero() const {
 }
 
 void IVexaImageData::ConvertToOutput(int32_t precision, const VexaOutputFormat& format) {
+    if (ArePlainBytes(precision, format) && format.rotation != 0) {
+        ConvertToOutput(precision, {format.bitDepth, format.maxValue, format.minValue});
+        return TurnBytes(format.rotation);
+    }
     const bool turned = IsQuarterTurn(format.rotation);
     IVexaImageData result = MakePacked(turned ? height : width, turned ? width : height, format.bitDepth);
     VisitPlane([&](auto plane) {
@@ -127,6 +133,28 @@ void IVexaImageData::ConvertToOutput(int32_t precision, const VexaOutputFormat& 
             WritePackedRow(line, format.bitDepth, out.get() + y * rowSize);
         }
     });
+    *this = std::move(result);
+}
+
+void IVexaImageData::TurnBytes(int32_t rotation) {
+    const bool turned = IsQuarterTurn(rotation);
+    IVexaImageData result = MakePacked(turned ? height : width, turned ? width : height, 8);
+    if (NumSamples() != 0) {
+        const Locked<uint8_t> from(GetImageBuffer()), to(result.GetImageBuffer());
+        const Traversal order = TraversalOf(rotation, width, height);
+        // In squares, so that the rows of the upright plane that a square reads stay in the cache.
+        constexpr ptrdiff_t kSquare = 64;
+        const ptrdiff_t columns = result.width, rows = result.height;
+        for (ptrdiff_t y0 = 0; y0 < rows; y0 += kSquare) {
+            for (ptrdiff_t x0 = 0; x0 < columns; x0 += kSquare) {
+                for (ptrdiff_t y = y0; y < std::min(y0 + kSquare, rows); ++y) {
+                    const uint8_t* row = from.get() + (order.first + y * order.rowStep);
+                    uint8_t* out = to.get() + y * columns;
+                    for (ptrdiff_t x = x0; x < std::min(x0 + kSquare, columns); ++x) out[x] = row[x * order.columnStep];
+                }
+            }
+        }
+    }
     *this = std::move(result);
 }
 
