@@ -154,7 +154,7 @@ struct VEXA_API VexaEncOpt {
 
 struct VEXA_API VexaDecOpt {
     /// Take the three colour channels for YCbCr although the code stream signals no transform. It acts on 8-bit
-    /// channels that are not subsampled and are decoded to plain, unrotated 8-bit output, and on the subsampled
+    /// channels that are not subsampled and are decoded to plain 8-bit output, turned or not, and on the subsampled
     /// channels of a JP2 file decoded to 8 or 16 bits.
     uint32_t applyColorTransform;
     uint32_t unused0[3];

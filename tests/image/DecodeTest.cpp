@@ -402,6 +402,13 @@ TEST(Decode, ConvertsYCCOnRequest) {
     EXPECT_NE(unsignalled.Decode().samples, Picture("rgb.pam"));
     unsignalled.options->applyColorTransform = 1;
     EXPECT_EQ(unsignalled.Decode().samples, Picture("rgb.pam"));
+    // Turned too, by every route.
+    for (const Route route : kAllRoutes) {
+        for (const int32_t rotation : {90, 180, 270}) {
+            EXPECT_EQ(unsignalled.Decode({route, 0, rotation}).samples, Picture("rgb.pam").Turned(rotation))
+                << static_cast<int>(route) << ", " << rotation;
+        }
+    }
 }
 
 TEST(Decode, ConvertsYCCOnceBehindASubsampledAlpha) {

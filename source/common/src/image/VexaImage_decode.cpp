@@ -225,7 +225,7 @@ std::optional<VexaTriple> VexaImageDecoder::TransformedComponents(const VexaTile
         // T.800 G.2: a signalled transform is of the first three components, whatever colours they stand for.
         if (!tiles.geometry->AllowsComponentTransform()) return std::nullopt;
         triple = {0, 1, 2};
-    } else if (!options.applyColorTransform || format.rotation != 0 || !CanUseFast8BitPath(triple, format) ||
+    } else if (!options.applyColorTransform || !CanUseFast8BitPath(triple, format) ||
                Metadata().GetNumColorChannels() > 3 || !tile.AreWanted(triple, request)) {
         return std::nullopt;
     }
